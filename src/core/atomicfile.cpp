@@ -36,7 +36,7 @@ void WriteFileAtomically(const std::string &path, std::string_view data)
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
         const int err = errno;
-        throw Error("cannot write file \"" + path + "\": " + systemReason(err), err);
+        throw DiskError("cannot write file \"" + path + "\": " + systemReason(err), err);
     }
     const char *p = data.data();
     std::size_t left = data.size();
@@ -48,7 +48,7 @@ void WriteFileAtomically(const std::string &path, std::string_view data)
             const int err = errno;
             ::close(fd);
             ::unlink(temp.c_str());
-            throw Error("cannot write file \"" + path + "\": " + systemReason(err), err);
+            throw DiskError("cannot write file \"" + path + "\": " + systemReason(err), err);
         }
         p += n;
         left -= static_cast<std::size_t>(n);
@@ -58,12 +58,12 @@ void WriteFileAtomically(const std::string &path, std::string_view data)
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
-        throw Error("cannot write file \"" + path + "\": " + systemReason(err), err);
+        throw DiskError("cannot write file \"" + path + "\": " + systemReason(err), err);
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
-        throw Error("cannot write file \"" + path + "\": " + systemReason(err), err);
+        throw DiskError("cannot write file \"" + path + "\": " + systemReason(err), err);
     }
 }
 

@@ -34,4 +34,13 @@ public:
     using Error::Error;
 };
 
+// A file of the run could not be written (read-only folder, disk full, no permission).
+// Not the site's fault: fetching again cannot help, so the run stops and says why.
+// The message names the file or folder and the system's reason; `code` is the errno.
+class DiskError : public Error
+{
+public:
+    using Error::Error;
+};
+
 } // namespace velmora
