@@ -30,6 +30,7 @@ void ISO::Execute()
     request.proxyHost = m_settings.proxyHost;
     request.proxyPort = m_settings.proxyPort;
     request.pause = m_settings.pause;
+    request.limits = m_settings.limits;
     DownloadTile(request);
 
     ReportStart();

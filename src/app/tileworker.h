@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/statusworker.h"
+#include "core/http.h"
 #include "core/limiter.h"
 
 namespace velmora {
@@ -19,6 +20,7 @@ struct TileWorkerSettings
     std::string proxyHost;
     int proxyPort = 0;
     std::chrono::milliseconds pause{1000};
+    TransferLimits limits;
 };
 
 // Fetches one tile on a thread of its own: waits for a permit of the run's limiter,

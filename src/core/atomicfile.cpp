@@ -1,10 +1,12 @@
 #include "core/atomicfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,41 +32,121 @@ const mode_t processUmask = [] {
 
 } // namespace
 
-void WriteFileAtomically(const std::string &path, std::string_view data)
+void AtomicFile::fail(const std::string &path, int err)
 {
-    std::string temp = path + ".part-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        const int err = errno;
-        throw DiskError("cannot write file \"" + path + "\": " + systemReason(err), err);
+    throw DiskError("cannot write file \"" + path + "\": " + systemReason(err), err);
+}
+
+AtomicFile::AtomicFile(std::string path)
+    : m_path(std::move(path))
+    , m_temp(m_path + ".part-XXXXXX")
+{
+    m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+    if (m_fd < 0)
+        fail(m_path, errno);
+}
+
+AtomicFile::~AtomicFile()
+{
+    discard();
+}
+
+AtomicFile::AtomicFile(AtomicFile &&other) noexcept
+    : m_path(std::move(other.m_path))
+    , m_temp(std::move(other.m_temp))
+    , m_fd(std::exchange(other.m_fd, -1))
+    , m_size(std::exchange(other.m_size, 0))
+{
+}
+
+AtomicFile &AtomicFile::operator=(AtomicFile &&other) noexcept
+{
+    if (this != &other) {
+        discard();
+        m_path = std::move(other.m_path);
+        m_temp = std::move(other.m_temp);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_size = std::exchange(other.m_size, 0);
     }
+    return *this;
+}
+
+void AtomicFile::discard() noexcept
+{
+    if (m_fd < 0)
+        return;
+    ::close(m_fd);
+    ::unlink(m_temp.c_str());
+    m_fd = -1;
+}
+
+void AtomicFile::write(std::string_view data)
+{
+    if (m_fd < 0)
+        fail(m_path, EBADF);
     const char *p = data.data();
     std::size_t left = data.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
+        const ssize_t n = ::write(m_fd, p, left);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const int err = errno;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            throw DiskError("cannot write file \"" + path + "\": " + systemReason(err), err);
+            fail(m_path, errno);
         }
         p += n;
         left -= static_cast<std::size_t>(n);
+        m_size += static_cast<std::size_t>(n);
     }
+}
+
+std::string AtomicFile::read(std::size_t offset, std::size_t count) const
+{
+    if (m_fd < 0)
+        fail(m_path, EBADF);
+    if (offset >= m_size)
+        return {};
+    std::string bytes(std::min(count, m_size - offset), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(m_fd, bytes.data() + done, bytes.size() - done,
+                                  static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(m_path, errno);
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+void AtomicFile::commit()
+{
+    if (m_fd < 0)
+        fail(m_path, EBADF);
     // mkstemp creates 0600; give the file the usual permissions of a new file.
-    ::fchmod(fd, 0666 & ~processUmask);
+    ::fchmod(m_fd, 0666 & ~processUmask);
+    const int fd = std::exchange(m_fd, -1);
     if (::close(fd) != 0) {
         const int err = errno;
-        ::unlink(temp.c_str());
-        throw DiskError("cannot write file \"" + path + "\": " + systemReason(err), err);
+        ::unlink(m_temp.c_str());
+        fail(m_path, err);
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (::rename(m_temp.c_str(), m_path.c_str()) != 0) {
         const int err = errno;
-        ::unlink(temp.c_str());
-        throw DiskError("cannot write file \"" + path + "\": " + systemReason(err), err);
+        ::unlink(m_temp.c_str());
+        fail(m_path, err);
     }
+}
+
+void WriteFileAtomically(const std::string &path, std::string_view data)
+{
+    AtomicFile file(path);
+    file.write(data);
+    file.commit();
 }
 
 std::string ReadWholeFile(const std::string &path)

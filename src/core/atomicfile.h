@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -7,10 +8,49 @@ namespace velmora {
 
 // Writes `data` to `path` whole or not at all: the bytes go to a temporary file in the
 // same folder, which is then renamed over `path`. On failure nothing is left behind
-// and Error is thrown, naming the file and the system's reason.
+// and DiskError is thrown, naming the file and the system's reason.
 void WriteFileAtomically(const std::string &path, std::string_view data);
 
 // Reads the whole file; throws Error naming the file when it cannot be read.
 std::string ReadWholeFile(const std::string &path);
+
+// A file written piece by piece under a temporary name in the folder of `path` and
+// put in place by commit(); until then `path` is untouched, and a file that is never
+// committed is removed when the object goes. Every failure throws DiskError naming
+// `path` and the system's reason (its code() is the errno). Move-only.
+class AtomicFile
+{
+public:
+    // Creates the temporary file; throws DiskError when the folder refuses it.
+    explicit AtomicFile(std::string path);
+    ~AtomicFile();
+    AtomicFile(AtomicFile &&other) noexcept;
+    AtomicFile &operator=(AtomicFile &&other) noexcept;
+    AtomicFile(const AtomicFile &) = delete;
+    AtomicFile &operator=(const AtomicFile &) = delete;
+
+    // Appends `data` to the temporary file.
+    void write(std::string_view data);
+    // Bytes written so far.
+    std::size_t size() const { return m_size; }
+    // Up to `count` bytes of what was written, from `offset`; fewer at the end.
+    std::string read(std::size_t offset, std::size_t count) const;
+    // Closes the temporary file and renames it to `path`. Once only.
+    void commit();
+    // Removes the temporary file now rather than when the object goes; `path` stays
+    // as it was. Nothing more can be written.
+    void discard() noexcept;
+
+    const std::string &path() const { return m_path; }
+
+    // The DiskError for `err` (an errno) while writing `path`.
+    [[noreturn]] static void fail(const std::string &path, int err);
+
+private:
+    std::string m_path;
+    std::string m_temp;
+    int m_fd = -1;
+    std::size_t m_size = 0;
+};
 
 } // namespace velmora

@@ -1,9 +1,11 @@
 #include "core/http.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "core/atomicfile.h"
 #include "core/error.h"
 #include "core/naming.h"
+#include "core/tilecheck.h"
 
 namespace velmora {
 
@@ -31,28 +34,63 @@ struct SlistDeleter
 };
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 
-// Where the write callback puts the body; refuses to grow past `limit`.
+// Where the write callback puts the body: a string or a file, never past `limit`.
+// A file that refuses the bytes keeps its DiskError here until the transfer has ended.
 struct BodySink
 {
-    std::string data;
+    std::string *memory = nullptr;
+    AtomicFile *file = nullptr;
     std::size_t limit = 0;
+    std::size_t size = 0;
     bool overflowed = false;
+    std::optional<DiskError> diskError;
+    // Header and body bytes received, for the pace check.
+    std::size_t received = 0;
 };
 
-size_t appendToSink(char *ptr, size_t size, size_t count, void *userdata)
+size_t writeToSink(char *ptr, size_t size, size_t count, void *userdata)
 {
     auto *sink = static_cast<BodySink *>(userdata);
     const std::size_t bytes = size * count;
-    if (bytes > sink->limit - sink->data.size()) {
+    sink->received += bytes;
+    if (bytes > sink->limit - sink->size) {
         sink->overflowed = true;
         return 0; // anything short of `bytes` makes libcurl stop with CURLE_WRITE_ERROR
     }
     try {
-        sink->data.append(ptr, bytes);
+        if (sink->file)
+            sink->file->write(std::string_view(ptr, bytes));
+        else
+            sink->memory->append(ptr, bytes);
+    } catch (const DiskError &error) {
+        sink->diskError = error;
+        return 0;
     } catch (...) {
         return 0;
     }
+    sink->size += bytes;
     return bytes;
+}
+
+size_t countHeader(char *, size_t size, size_t count, void *userdata)
+{
+    static_cast<BodySink *>(userdata)->received += size * count;
+    return size * count;
+}
+
+// "1 KiB", "300 bytes"; "30 s", "1500 ms".
+std::string bytesText(std::size_t bytes)
+{
+    if (bytes >= 1024 && bytes % 1024 == 0)
+        return std::to_string(bytes / 1024) + " KiB";
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+std::string durationText(std::chrono::milliseconds time)
+{
+    if (time.count() % 1000 == 0)
+        return std::to_string(time.count() / 1000) + " s";
+    return std::to_string(time.count()) + " ms";
 }
 
 // One easy handle and everything libcurl keeps pointers to while it works: the error
@@ -64,6 +102,8 @@ public:
     // `context` starts every error message: "while fetching http://...".
     Transfer(const std::string &url, const TransferLimits &limits, std::string context)
         : m_context(std::move(context))
+        , m_url(url)
+        , m_limits(limits)
     {
         m_handle.reset(curl_easy_init());
         if (!m_handle)
@@ -79,11 +119,16 @@ public:
         set(CURLOPT_FOLLOWLOCATION, 1L);
         set(CURLOPT_MAXREDIRS, limits.maxRedirects);
         set(CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connectTimeout.count()));
-        set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-        set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stallTime.count()));
         set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
-        set(CURLOPT_WRITEFUNCTION, appendToSink);
+        set(CURLOPT_WRITEFUNCTION, writeToSink);
         set(CURLOPT_WRITEDATA, static_cast<void *>(&m_sink));
+        set(CURLOPT_HEADERFUNCTION, countHeader);
+        set(CURLOPT_HEADERDATA, static_cast<void *>(&m_sink));
+        // The pace check runs in the progress callback, which libcurl calls at least
+        // about once a second even while nothing arrives.
+        set(CURLOPT_NOPROGRESS, 0L);
+        set(CURLOPT_XFERINFOFUNCTION, checkPace);
+        set(CURLOPT_XFERINFODATA, static_cast<void *>(this));
     }
 
     Transfer(const Transfer &) = delete;
@@ -111,18 +156,47 @@ public:
 
     void applyHeaders() { set(CURLOPT_HTTPHEADER, m_headers.get()); }
 
-    // Sends the request and returns the final HTTP status; the body is in body().
-    // Throws Error(context: reason) when the transfer itself fails.
-    long perform()
+    // Sends the request with the body going to `body` (emptied first) or appended to
+    // `file`, and returns the final HTTP status. Throws Error(context: reason) when the
+    // transfer itself fails, DiskError when `file` refuses the body.
+    long perform(std::string &body)
     {
-        m_sink.data.clear();
+        body.clear();
+        m_sink.memory = &body;
+        m_sink.file = nullptr;
+        return performIntoSink();
+    }
+
+    long perform(AtomicFile &file)
+    {
+        m_sink.memory = nullptr;
+        m_sink.file = &file;
+        return performIntoSink();
+    }
+
+    const std::string &context() const { return m_context; }
+
+private:
+    long performIntoSink()
+    {
+        m_sink.size = 0;
         m_sink.overflowed = false;
+        m_sink.diskError.reset();
+        m_sink.received = 0;
         m_errors[0] = '\0';
+        m_started = std::chrono::steady_clock::now();
+        m_paceFrom.reset();
+        m_tooSlow = false;
 
         const CURLcode code = curl_easy_perform(m_handle.get());
-        if (code != CURLE_OK)
+        if (m_sink.diskError)
+            throw DiskError(*m_sink.diskError);
+        if (code != CURLE_OK) {
+            if (m_tooSlow)
+                throw Error(m_context + ": " + tooSlowText(), CURLE_OPERATION_TIMEDOUT);
             throw Error(m_context + ": " + reason(code),
                         m_sink.overflowed ? CURLE_FILESIZE_EXCEEDED : code);
+        }
 
         long status = 0;
         const CURLcode infoCode = curl_easy_getinfo(m_handle.get(), CURLINFO_RESPONSE_CODE, &status);
@@ -131,10 +205,49 @@ public:
         return status;
     }
 
-    const std::string &body() const { return m_sink.data; }
-    const std::string &context() const { return m_context; }
+    // Progress callback: non-zero aborts the transfer.
+    static int checkPace(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        return static_cast<Transfer *>(self)->keepsPace() ? 0 : 1;
+    }
 
-private:
+    // The pace is measured from when the request is about to go out (the connect
+    // time-out covers what comes before); should that moment never be seen, from the
+    // end of the connect time-out, so that no transfer escapes the check.
+    bool keepsPace()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_paceFrom) {
+            curl_off_t sending = 0;
+            const bool connected = curl_easy_getinfo(m_handle.get(), CURLINFO_PRETRANSFER_TIME_T, &sending)
+                    == CURLE_OK
+                && sending > 0;
+            if (connected || now - m_started >= m_limits.connectTimeout) {
+                m_paceFrom = now;
+                m_paceBytes = m_sink.received;
+            }
+            return true;
+        }
+        if (m_sink.received - m_paceBytes >= m_limits.slowBytes) {
+            m_paceFrom = now;
+            m_paceBytes = m_sink.received;
+            return true;
+        }
+        if (now - *m_paceFrom >= m_limits.slowTime) {
+            m_tooSlow = true;
+            return false;
+        }
+        return true;
+    }
+
+    std::string tooSlowText() const
+    {
+        std::string text = "too slow: less than " + bytesText(m_limits.slowBytes) + " arrived";
+        if (m_context.find(m_url) == std::string::npos)
+            text += " from " + m_url;
+        return text + " in " + durationText(m_limits.slowTime);
+    }
+
     std::string reason(CURLcode code) const
     {
         if (code == CURLE_FILESIZE_EXCEEDED || m_sink.overflowed)
@@ -149,9 +262,15 @@ private:
     }
 
     std::string m_context;
+    std::string m_url;
+    TransferLimits m_limits;
     HeaderList m_headers;
     BodySink m_sink;
     char m_errors[CURL_ERROR_SIZE];
+    std::chrono::steady_clock::time_point m_started;
+    std::optional<std::chrono::steady_clock::time_point> m_paceFrom;
+    std::size_t m_paceBytes = 0;
+    bool m_tooSlow = false;
     // Last, so that the handle goes before the header list and buffers it points to.
     EasyHandle m_handle;
 };
@@ -164,14 +283,35 @@ bool fileExists(const std::string &path)
     return !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
-void fetchTileOnce(Transfer &transfer, const TileRequest &request)
+void pauseAfterRequest(const TileRequest &request)
 {
-    const long status = transfer.perform();
-    if (status < 200 || status > 299)
-        throw Error(transfer.context() + ": HTTP " + std::to_string(status), status);
-    WriteFileAtomically(request.file, transfer.body());
     if (request.pause.count() > 0)
         std::this_thread::sleep_for(request.pause);
+}
+
+// One GET of the tile into its file, then the pause, whatever the outcome of the GET.
+void fetchTileOnce(Transfer &transfer, const TileRequest &request)
+{
+    // A folder that refuses the temporary file stops this before any request is made.
+    AtomicFile file(request.file);
+    try {
+        const long status = transfer.perform(file);
+        if (status < 200 || status > 299)
+            throw Error(transfer.context() + ": HTTP " + std::to_string(status), status);
+        if (file.size() > 0) {
+            const std::size_t tailFrom = file.size() - std::min(file.size(), TileTailBytes);
+            const TileCheck check = CheckTile(file.read(0, TileHeadBytes), file.read(tailFrom, TileTailBytes));
+            if (!check.complete())
+                throw Error(transfer.context() + ": the answer is not a complete JPEG image: " + check.reason,
+                            status);
+        }
+        file.commit();
+    } catch (...) {
+        file.discard();
+        pauseAfterRequest(request);
+        throw;
+    }
+    pauseAfterRequest(request);
 }
 
 } // namespace
@@ -193,10 +333,11 @@ void FetchToFile(const std::string &url, const std::string &path, const Transfer
 {
     // No proxy option is set: libcurl then follows http_proxy / https_proxy / no_proxy.
     Transfer transfer(url, limits, "while fetching " + url);
-    const long status = transfer.perform();
+    AtomicFile file(path);
+    const long status = transfer.perform(file);
     if (status >= 400)
         throw Error(transfer.context() + ": HTTP " + std::to_string(status), status);
-    WriteFileAtomically(path, transfer.body());
+    file.commit();
 }
 
 std::string PostForm(const std::string &url, const std::string &body, const TransferLimits &limits)
@@ -211,8 +352,9 @@ std::string PostForm(const std::string &url, const std::string &body, const Tran
     transfer.set(CURLOPT_POSTFIELDS, body.c_str());
     // The status is deliberately not looked at: the caller reads whatever answer came
     // and judges it by its content.
-    transfer.perform();
-    return transfer.body();
+    std::string answer;
+    transfer.perform(answer);
+    return answer;
 }
 
 int DownloadTile(const TileRequest &request)

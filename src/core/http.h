@@ -19,21 +19,28 @@ public:
 // Limits that keep a request from hanging or flooding memory.
 struct TransferLimits
 {
+    // For the connection to be made (name resolution included).
     std::chrono::seconds connectTimeout{30};
-    // Abort when fewer than 1 byte/s arrives for this long.
-    std::chrono::seconds stallTime{60};
+    // Once connected, a transfer that receives fewer than `slowBytes` (headers and body)
+    // within `slowTime` is aborted as too slow; every `slowBytes` that arrive start the
+    // time again. A silent server is aborted the same way.
+    std::size_t slowBytes = 1024;
+    std::chrono::milliseconds slowTime{30000};
     std::size_t maxBodyBytes = 64u << 20;
     long maxRedirects = 15;
 };
 
 // Fetches `url` (http or https only, redirects included) into `path`, written whole or
-// not at all. The environment's proxy settings apply, as for a browser download.
-// Throws Error naming the address and the reason (connection failure, HTTP status >= 400).
+// not at all; the body goes straight to a temporary file beside `path`. The
+// environment's proxy settings apply, as for a browser download. Throws Error naming
+// the address and the reason (connection failure, too slow, HTTP status >= 400), or
+// DiskError when the file cannot be written.
 void FetchToFile(const std::string &url, const std::string &path,
                  const TransferLimits &limits = {});
 
-// Sends a synchronous form POST and returns the answer body; the status is not looked at
-// unless the transfer itself fails. Throws Error naming the address and the reason.
+// Sends a synchronous form POST and returns the answer body (at most maxBodyBytes); the
+// status is not looked at unless the transfer itself fails. Throws Error naming the
+// address and the reason (connection failure, too slow, too large).
 std::string PostForm(const std::string &url, const std::string &body,
                      const TransferLimits &limits = {});
 
@@ -55,8 +62,16 @@ struct TileRequest
 // Fetches one tile into its file unless the file is already there and not empty:
 // one GET while the file is missing, then one more when it came out empty.
 // HTTP/1.1, in-memory cookies shared by both fetches and their redirects, the fixed
-// Accept/Referer/User-Agent/Connection headers. Any final status outside 2xx throws
-// Error naming the tile and the status; the file is written whole or not at all.
+// Accept/Referer/User-Agent/Connection headers. The body is streamed to a temporary
+// file beside the tile file and renamed into place only when it is empty or a complete
+// JPEG image (CheckTile), so a tile file is whole or not there at all.
+// Every request is followed by `pause`, whether it succeeded or failed.
+// Throws Error naming the tile: a final status outside 2xx (code() is the status), a
+// body that is not a complete JPEG (code() is the status, the message says why), a
+// transfer that failed or was too slow (code() is the CURLcode). Throws DiskError
+// naming the file and the system's reason when the tile file or its temporary file
+// cannot be created or written; when the folder refuses the temporary file, no
+// request is made and there is no pause.
 // Returns the number of requests made (0, 1 or 2).
 int DownloadTile(const TileRequest &request);
 

@@ -1,11 +1,18 @@
 #include "core/http.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -60,6 +67,24 @@ std::string header(const site::LoggedRequest &request, const std::string &name)
 bool startsWith(const std::string &text, const std::string &prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// A complete answer with `body`, as RawHttpServer sends it.
+std::string answer200(const std::string &body)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n"
+        + body;
+}
+
+// Names in `folder` other than `keep`: what a failed write left behind.
+std::vector<std::string> leftovers(const std::string &folder, const std::string &keep = {})
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.path().filename() != keep)
+            names.push_back(entry.path().filename().string());
+    return names;
 }
 
 // Runs `action`, which must throw Error; returns it.
@@ -137,7 +162,7 @@ TEST_F(DownloadTileTest, SendsTheFixedRequestHeaders)
 
 TEST_F(DownloadTileTest, RequestLineIsHttp11)
 {
-    RawHttpServer server("HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\ntile");
+    RawHttpServer server(answer200(expectedTile()));
     TileRequest request = tileRequest();
     request.url = server.url("/t/0001_1_1.jpg");
     EXPECT_EQ(DownloadTile(request), 1);
@@ -145,7 +170,7 @@ TEST_F(DownloadTileTest, RequestLineIsHttp11)
     const auto received = server.requests();
     ASSERT_EQ(received.size(), 1u);
     EXPECT_TRUE(startsWith(received[0], "GET /t/0001_1_1.jpg HTTP/1.1\r\n")) << received[0];
-    EXPECT_EQ(fileContent(request.file), "tile");
+    EXPECT_EQ(fileContent(request.file), expectedTile());
 }
 
 // A redirect that cannot be followed is a final status outside 2xx as well.
@@ -458,4 +483,252 @@ TEST_F(PostFormTest, TransferFailureNamesTheAddress)
     const Error error = thrownError([&] { PostForm(url, "current_arr=0"); });
     EXPECT_EQ(error.code(), CURLE_COULDNT_CONNECT);
     EXPECT_TRUE(startsWith(error.what(), "while asking " + url + " for the page layout: ")) << error.what();
+}
+
+namespace {
+
+using SlowServerTest = SiteTest;
+
+// RLIMIT_FSIZE for the test's duration: a write past `bytes` fails with EFBIG, as on a
+// full disk, without needing one.
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~ScopedFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedHandler);
+    }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit &) = delete;
+    ScopedFileSizeLimit &operator=(const ScopedFileSizeLimit &) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_savedHandler)(int) = SIG_DFL;
+};
+
+} // namespace
+
+// Whatever a server does once connected, the transfer ends: fewer than 1 KiB within the
+// slow time aborts it with an error naming the address and saying it was too slow.
+TEST_F(SlowServerTest, StallingTransfersAreAborted)
+{
+    enum class Operation { ReaderPage, Layout, Tile };
+    struct Row
+    {
+        const char *name;
+        Operation operation;
+        RawHttpServer::Pace pace;
+    };
+    const RawHttpServer::Pace drip{1, std::chrono::milliseconds(200), false}; // 5 bytes a second
+    const RawHttpServer::Pace silent{0, std::chrono::milliseconds(0), true};
+    const Row rows[] = {
+        {"dripping reader page", Operation::ReaderPage, drip},
+        {"silent reader page", Operation::ReaderPage, silent},
+        {"dripping layout answer", Operation::Layout, drip},
+        {"silent layout answer", Operation::Layout, silent},
+        {"dripping tile", Operation::Tile, drip},
+        {"silent tile", Operation::Tile, silent},
+    };
+    TransferLimits limits;
+    limits.slowTime = std::chrono::milliseconds(1000);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        RawHttpServer server(answer200(expectedTile()), row.pace);
+        const std::string url = server.url("/data/0037_2_2.jpg");
+        std::string expected;
+        Error error("");
+        switch (row.operation) {
+        case Operation::ReaderPage:
+            error = thrownError([&] { FetchToFile(url, m_dir.file("index.html"), limits); });
+            expected = "while fetching " + url + ": too slow: less than 1 KiB arrived in 1 s";
+            break;
+        case Operation::Layout:
+            error = thrownError([&] { PostForm(url, "current_arr=0&item_id=1&magazine_id=2", limits); });
+            expected = "while asking " + url + " for the page layout: too slow: less than 1 KiB arrived in 1 s";
+            break;
+        case Operation::Tile: {
+            TileRequest request = tileRequest();
+            request.url = url;
+            request.limits = limits;
+            error = thrownError([&] { DownloadTile(request); });
+            expected = std::string("while fetching tile ") + TileName + ": too slow: less than 1 KiB arrived from "
+                + url + " in 1 s";
+            break;
+        }
+        }
+        EXPECT_EQ(std::string(error.what()), expected);
+        EXPECT_EQ(error.code(), CURLE_OPERATION_TIMEDOUT);
+        EXPECT_EQ(server.requests().size(), 1u);
+        EXPECT_EQ(leftovers(m_dir.path()), std::vector<std::string>());
+    }
+}
+
+// Each slow piece brings enough to start the slow time again, so the tile arrives.
+TEST_F(SlowServerTest, ASteadyTrickleIsNotAborted)
+{
+    Scenario scenario;
+    scenario.faults = {{TileName, FaultKind::Slow, -1, 1000}};
+    m_site.setScenario(scenario);
+    TileRequest request = tileRequest();
+    request.limits.slowBytes = 64; // a tenth of the tile comes every 100 ms
+    request.limits.slowTime = std::chrono::milliseconds(2000);
+    EXPECT_EQ(DownloadTile(request), 1);
+    EXPECT_EQ(fileContent(request.file), expectedTile());
+}
+
+// The pause follows every request, whatever its outcome, so one caller never sends two
+// requests closer together than the pause; counted from the times the site logged.
+TEST_F(DownloadTileTest, EveryRequestIsFollowedByThePause)
+{
+    struct Row
+    {
+        const char *name;
+        std::vector<Fault> faults;
+    };
+    const Row rows[] = {
+        {"saved", {}},
+        {"404", {{TileName, FaultKind::Status404, -1}}},
+        {"500", {{TileName, FaultKind::Status500, -1}}},
+        {"cut short", {{TileName, FaultKind::Truncated, -1}}},
+        {"empty body twice", {{TileName, FaultKind::EmptyBody, -1}}},
+        {"empty body, then 404", {{TileName, FaultKind::EmptyBody, 1}, {TileName, FaultKind::Status404, -1}}},
+    };
+    const auto pause = std::chrono::milliseconds(150);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Scenario scenario;
+        scenario.faults = row.faults;
+        m_site.setScenario(scenario);
+        m_site.clearLog();
+        TileRequest request = tileRequest();
+        request.pause = pause;
+        for (int call = 0; call < 2; ++call) {
+            std::filesystem::remove(request.file);
+            try {
+                DownloadTile(request);
+            } catch (const Error &) {
+            }
+        }
+        const auto log = m_site.requests();
+        ASSERT_GE(log.size(), 2u);
+        for (std::size_t i = 1; i < log.size(); ++i)
+            EXPECT_GE(log[i].time - log[i - 1].time, pause) << "between requests " << i - 1 << " and " << i;
+    }
+}
+
+// Only a complete JPEG becomes a tile file; anything else is a failed fetch that says
+// why and leaves the file as it was.
+TEST_F(DownloadTileTest, IncompleteJpegIsAFailedFetch)
+{
+    const std::string tile = expectedTile();
+    std::string badHeader = tile;
+    badHeader.replace(2, badHeader.size() - 4, std::string(badHeader.size() - 4, '\x11'));
+    struct Row
+    {
+        const char *name;
+        std::string body; // served by a raw server; empty: the site's tile, cut short
+        bool emptyFileBefore;
+        std::string reason;
+    };
+    const std::vector<Row> rows = {
+        {"cut short by the site", "", false, "it has no JPEG end marker (cut short)"},
+        {"cut short, empty file before", "", true, "it has no JPEG end marker (cut short)"},
+        {"an HTML page", "<html><body>busy</body></html>", false, "it does not start with a JPEG start marker"},
+        {"no end marker", tile.substr(0, tile.size() - 2), false, "it has no JPEG end marker (cut short)"},
+        {"damaged header", badHeader, false, "its JPEG header cannot be read ("},
+    };
+    Scenario scenario;
+    scenario.faults = {{TileName, FaultKind::Truncated, -1}};
+    m_site.setScenario(scenario);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        TileRequest request = tileRequest();
+        std::filesystem::remove(request.file);
+        if (row.emptyFileBefore)
+            writeFile(request.file, "");
+        std::unique_ptr<RawHttpServer> server;
+        if (!row.body.empty()) {
+            server = std::make_unique<RawHttpServer>(answer200(row.body));
+            request.url = server->url("/t/0037_2_2.jpg");
+        }
+        const Error error = thrownError([&] { DownloadTile(request); });
+        const std::string prefix =
+            std::string("while fetching tile ") + TileName + ": the answer is not a complete JPEG image: ";
+        EXPECT_EQ(std::string(error.what()).substr(0, prefix.size() + row.reason.size()), prefix + row.reason);
+        EXPECT_EQ(error.code(), 200);
+        if (row.emptyFileBefore)
+            EXPECT_EQ(fileContent(request.file), "");
+        else
+            EXPECT_FALSE(fileContent(request.file).has_value());
+        EXPECT_EQ(leftovers(m_dir.path(), TileName), std::vector<std::string>());
+    }
+}
+
+// A tile file that cannot be made is the disk's fault, not the site's: DiskError naming
+// the file and the system's reason. When the folder refuses even the temporary file,
+// the site is not asked at all.
+TEST_F(DownloadTileTest, UnwritableTileFileThrowsDiskError)
+{
+    struct Row
+    {
+        const char *name;
+        std::string folder;
+        int err;
+        int siteRequests;
+    };
+    const std::string plain = m_dir.file("plain");
+    writeFile(plain, "not a folder");
+    const std::vector<Row> rows = {
+        {"missing folder", m_dir.file("gone"), ENOENT, 0},
+        {"parent is a regular file", plain, ENOTDIR, 0},
+        {"read-only folder", m_dir.file("readonly"), EACCES, 0},
+        {"a folder in the tile's place", m_dir.file("blocked"), EISDIR, 1},
+        {"file size limit", m_dir.file("limited"), EFBIG, 1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.err == EACCES && ::geteuid() == 0) {
+            std::cout << "skipped \"" << row.name << "\": permission bits do not stop root\n";
+            continue;
+        }
+        m_site.clearLog();
+        TileRequest request = tileRequest();
+        request.file = row.folder + "/" + TileName;
+        std::unique_ptr<ScopedFileSizeLimit> sizeLimit;
+        if (row.err == EACCES) {
+            std::filesystem::create_directory(row.folder);
+            std::filesystem::permissions(row.folder, std::filesystem::perms::owner_read
+                                                         | std::filesystem::perms::owner_exec);
+        } else if (row.err == EISDIR) {
+            std::filesystem::create_directories(request.file);
+        } else if (row.err == EFBIG) {
+            std::filesystem::create_directory(row.folder);
+            sizeLimit = std::make_unique<ScopedFileSizeLimit>(100);
+        }
+
+        try {
+            DownloadTile(request);
+            ADD_FAILURE() << "no DiskError was thrown";
+        } catch (const DiskError &error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "cannot write file \"" + request.file + "\": " + std::strerror(row.err));
+            EXPECT_EQ(error.code(), row.err);
+        } catch (const std::exception &other) {
+            ADD_FAILURE() << "not a DiskError: " << other.what();
+        }
+        sizeLimit.reset();
+        EXPECT_EQ(m_site.countRequests(TileName), row.siteRequests);
+        if (std::filesystem::is_directory(row.folder)) {
+            EXPECT_EQ(leftovers(row.folder, row.err == EISDIR ? TileName : ""), std::vector<std::string>());
+        }
+    }
 }

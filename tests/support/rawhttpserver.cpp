@@ -50,7 +50,13 @@ std::size_t contentLength(const std::string &head)
 } // namespace
 
 RawHttpServer::RawHttpServer(std::string answer)
+    : RawHttpServer(std::move(answer), Pace{})
+{
+}
+
+RawHttpServer::RawHttpServer(std::string answer, Pace pace)
     : m_answer(std::move(answer))
+    , m_pace(pace)
 {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_listener < 0)
@@ -123,12 +129,44 @@ void RawHttpServer::answer(int connection)
         std::lock_guard lock(m_mutex);
         m_requests.push_back(received);
     }
+    if (m_pace.silent)
+        waitWhileConnected(connection, std::chrono::hours(1));
+    else
+        send(connection);
+    ::shutdown(connection, SHUT_WR);
+}
+
+void RawHttpServer::send(int connection)
+{
+    const std::size_t chunk = m_pace.chunk == 0 ? m_answer.size() : m_pace.chunk;
     std::size_t sent = 0;
     while (sent < m_answer.size()) {
-        const ssize_t count = ::send(connection, m_answer.data() + sent, m_answer.size() - sent, MSG_NOSIGNAL);
-        if (count <= 0)
-            break;
-        sent += static_cast<std::size_t>(count);
+        if (m_pace.interval.count() > 0 && !waitWhileConnected(connection, m_pace.interval))
+            return;
+        const std::size_t piece = std::min(chunk, m_answer.size() - sent);
+        std::size_t done = 0;
+        while (done < piece) {
+            const ssize_t count = ::send(connection, m_answer.data() + sent + done, piece - done, MSG_NOSIGNAL);
+            if (count <= 0)
+                return;
+            done += static_cast<std::size_t>(count);
+        }
+        sent += piece;
     }
-    ::shutdown(connection, SHUT_WR);
+}
+
+bool RawHttpServer::waitWhileConnected(int connection, std::chrono::milliseconds time) const
+{
+    const auto until = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < until) {
+        if (m_stopping)
+            return false;
+        if (waitReadable(connection)) {
+            char byte;
+            // The request has been read whole: anything readable now is the client's end.
+            if (::recv(connection, &byte, 1, MSG_PEEK) <= 0)
+                return false;
+        }
+    }
+    return true;
 }

@@ -243,7 +243,8 @@ struct FakeSite::Private
 
     void record(const httplib::Request &request, const httplib::Response &response)
     {
-        LoggedRequest entry{request.method, request.path, {}, request.body, response.status};
+        LoggedRequest entry{request.method, request.path, {}, request.body, response.status,
+                            std::chrono::steady_clock::now()};
         for (const auto &[name, value] : request.headers) {
             const std::string key = lowerCase(name);
             // Connection details the server files among the headers; no client sent them.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -89,6 +90,7 @@ struct LoggedRequest
     std::map<std::string, std::string> headers; // names in lower case
     std::string body;
     int status = 0;
+    std::chrono::steady_clock::time_point time; // when the answer was decided
 };
 
 class FakeSite
