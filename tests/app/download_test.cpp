@@ -187,8 +187,10 @@ TEST_F(Download, FailingTilesAreHealedByTheRefill)
     EXPECT_EQ(site->countRequests("0003_1_1.jpg"), 3);
     // Empty twice: two requests in the first run, one more in the refill.
     EXPECT_EQ(site->countRequests("0001_4_3.jpg"), 3);
-    // The truncated tile made its page fail to stitch; all its tiles came again.
-    EXPECT_EQ(site->countRequests("0004_1_1.jpg"), 2);
+    // The truncated tile was not kept, so the refill fetched only that tile again, not
+    // the rest of its page.
+    EXPECT_EQ(site->countRequests("0004_2_2.jpg"), 2);
+    EXPECT_EQ(site->countRequests("0004_1_1.jpg"), 1);
 }
 
 TEST_F(Download, ATileThatNeverComesStopsTheRefill)
