@@ -128,9 +128,10 @@ int Actions::totalPagesBox() const
 
 bool Actions::HasMissingPage(int firstPage, int lastPage) const
 {
-    for (int page = firstPage; page <= lastPage; ++page) {
+    // Counted wide, so that a last page of INT_MAX ends the loop instead of overflowing.
+    for (long long page = firstPage; page <= lastPage; ++page) {
         // -1: no such file; 0: an empty one, such as an interrupted save left.
-        if (GetFileSize(PageImage(m_state.SaveDir, page)) <= 0)
+        if (GetFileSize(PageImage(m_state.SaveDir, static_cast<int>(page))) <= 0)
             return true;
     }
     return false;

@@ -96,3 +96,17 @@ TEST_F(DiskErrors, DISABLED_APageImageThatCannotBeWrittenStopsTheAssembly)
     EXPECT_GT(GetFileSize(pageImage(1)), 0);
     EXPECT_EQ(mostRequestsOfOneTile(*site), 1);
 }
+
+TEST_F(DiskErrors, AProgramFolderThatTakesNoReaderPageEndsInitialiseAtOnce)
+{
+    startSite();
+    std::ofstream(programDir.file("blocker")) << "in the way";
+    state.AppDir = programDir.file("blocker") + "/";
+    EXPECT_FALSE(initialise());
+    ASSERT_EQ(view.errors.size(), 1);
+    EXPECT_TRUE(view.errors[0].contains(QString::fromStdString(state.AppDir + "index.html")))
+        << view.errors[0].toStdString();
+    // Writing it again would fail the same way: the site was asked once, not twenty times.
+    EXPECT_EQ(site->countRequests("reader_547882.html"), 1);
+    EXPECT_FALSE(view.enabled[Button::Downpic]);
+}
