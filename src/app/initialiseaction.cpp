@@ -31,26 +31,31 @@ constexpr int ReaderPageAttempts = 20;
 // Longest name a folder may have on Linux, in bytes.
 constexpr std::size_t MaxNameBytes = 255;
 
+// An attempt is not begun with less than this left of the budget: transfer limits are
+// whole seconds.
+constexpr auto ShortestAttempt = std::chrono::seconds(1);
+
 // The limits of one attempt: the usual ones, cut to what is left of the budget, so that
 // a silent or dripping server cannot keep an attempt going past it.
 TransferLimits limitsWithin(std::chrono::steady_clock::duration left)
 {
     TransferLimits limits;
-    const auto cap = std::max(std::chrono::ceil<std::chrono::seconds>(left), std::chrono::seconds(1));
+    const auto cap = std::max(std::chrono::round<std::chrono::seconds>(left), ShortestAttempt);
     limits.connectTimeout = std::min(limits.connectTimeout, cap);
     limits.stallTime = std::min(limits.stallTime, cap);
     return limits;
 }
 
-// Once `budget` has passed, a failing fetch is not repeated any more, so a dead or
-// silent host cannot keep the action going for twenty time-outs.
+// Once `budget` is spent, a failing fetch is not repeated any more, so a dead or silent
+// host cannot keep the action going for twenty time-outs.
 void fetchReaderPage(const std::string &address, const std::string &file,
                      std::chrono::seconds budget)
 {
     const auto start = std::chrono::steady_clock::now();
+    const auto left = [&] { return budget - (std::chrono::steady_clock::now() - start); };
     for (int attempt = 1;; ++attempt) {
         try {
-            FetchToFile(address, file, limitsWithin(budget - (std::chrono::steady_clock::now() - start)));
+            FetchToFile(address, file, limitsWithin(left()));
             return;
         } catch (const DiskError &) {
             // The program folder does not take the page; asking again cannot help.
@@ -58,8 +63,7 @@ void fetchReaderPage(const std::string &address, const std::string &file,
         } catch (const Error &e) {
             // An HTTP status will be the same when asked again at once.
             const bool httpStatus = e.code() >= 400;
-            if (httpStatus || attempt >= ReaderPageAttempts
-                || std::chrono::steady_clock::now() - start >= budget)
+            if (httpStatus || attempt >= ReaderPageAttempts || left() < ShortestAttempt)
                 throw;
         }
     }
