@@ -1,6 +1,8 @@
 #include "app/actions.h"
 
 #include <exception>
+#include <string>
+#include <thread>
 
 #include "app/actionsprivate.h"
 #include "app/statusworker.h"
@@ -8,6 +10,31 @@
 #include "core/naming.h"
 
 namespace velmora {
+
+namespace {
+
+// The start-page box as the first page of a range: a page that has a name.
+int startPageFrom(const QString &box)
+{
+    const int start = StrToInt(box.toStdString());
+    if (start < 0 || start > MaxPageNumber)
+        throw RangeError("起始页 " + std::to_string(start) + " is out of range: pages are numbered 0 to "
+                         + std::to_string(MaxPageNumber));
+    return start;
+}
+
+// The total-pages box: the range ends one below it, at a page that has a name.
+int totalPagesFrom(const QString &box)
+{
+    const int total = StrToInt(box.toStdString());
+    if (total < 0 || total > MaxPageNumber + 1)
+        throw RangeError("总页数 " + std::to_string(total) + " is out of range: it may be 0 to "
+                         + std::to_string(MaxPageNumber + 1) + ", as pages are numbered 0 to "
+                         + std::to_string(MaxPageNumber));
+    return total;
+}
+
+} // namespace
 
 Actions::Actions(AppState &state, MainView &view, SiteConfig site, Pauses pauses, QObject *parent)
     : QObject(parent)
@@ -35,13 +62,17 @@ void Actions::reportErrors(const std::function<void()> &handler)
     }
 }
 
-bool Actions::startWorker(StatusWorker *worker, void (Actions::*onEnd)(quint64), quint64 run)
+bool Actions::startWorker(StatusWorker *worker, WorkerEnd onEnd, quint64 run)
 {
     connect(worker, &StatusWorker::statusText, this,
             [this](int panel, const QString &text) { m_view.setPanel(panel, text); });
-    // Attached before the start, so the end is seen however early it comes.
-    connect(worker, &QThread::finished, this,
-            [this, onEnd, run] { reportErrors([this, onEnd, run] { (this->*onEnd)(run); }); });
+    // Attached before the start, so the end is seen however early it comes. The worker
+    // is deleted later than this runs (that call is queued after this one), but the
+    // handler may process messages, so its failure is taken first.
+    connect(worker, &QThread::finished, this, [this, worker, onEnd, run] {
+        const std::optional<DiskError> failure = worker->diskError();
+        reportErrors([this, onEnd, run, &failure] { (this->*onEnd)(run, failure); });
+    });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
     if (!worker->isRunning() && !worker->isFinished()) {
@@ -56,17 +87,51 @@ void Actions::setProxyTicked(bool ticked)
     m_proxyTicked->store(ticked);
 }
 
+void Actions::runOffWindowThread(const std::function<void()> &work)
+{
+    std::exception_ptr failure;
+    bool ended = false;
+    std::thread thread([this, &work, &failure, &ended] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Last thing the thread does: the wait below ends on this call.
+        QMetaObject::invokeMethod(this, [&ended] { ended = true; }, Qt::QueuedConnection);
+    });
+    const struct Join
+    {
+        std::thread &thread;
+        ~Join() { thread.join(); }
+    } join{thread};
+    m_view.waitWithMessagesUntil([&ended] { return ended; });
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 void Actions::readPageRange()
 {
-    m_state.StartPage = StrToInt(m_view.boxText(MainView::Box::Edit4).toStdString());
-    m_state.LastPage = StrToInt(m_view.boxText(MainView::Box::Edit7).toStdString()) - 1;
+    m_state.StartPage = startPageFrom(m_view.boxText(MainView::Box::Edit4));
+    m_state.LastPage = totalPagesFrom(m_view.boxText(MainView::Box::Edit7)) - 1;
+}
+
+int Actions::startPageBox() const
+{
+    return startPageFrom(m_view.boxText(MainView::Box::Edit4));
+}
+
+int Actions::totalPagesBox() const
+{
+    return totalPagesFrom(m_view.boxText(MainView::Box::Edit7));
 }
 
 bool Actions::HasMissingPage(int firstPage, int lastPage) const
 {
-    for (int page = firstPage; page <= lastPage; ++page) {
+    // Counted wide, so that a last page of INT_MAX ends the loop instead of overflowing.
+    for (long long page = firstPage; page <= lastPage; ++page) {
         // -1: no such file; 0: an empty one, such as an interrupted save left.
-        if (GetFileSize(PageImage(m_state.SaveDir, page)) <= 0)
+        if (GetFileSize(PageImage(m_state.SaveDir, static_cast<int>(page))) <= 0)
             return true;
     }
     return false;

@@ -4,25 +4,31 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QObject>
 
 #include "app/appstate.h"
 #include "app/mainview.h"
+#include "core/error.h"
 #include "core/siteconfig.h"
 
 namespace velmora {
 
 class StatusWorker;
 
-// The fixed pauses of the program. Tests shorten them; the product keeps these values.
+// The fixed pauses and time budgets of the program. Tests shorten them; the product keeps
+// these values.
 struct Pauses
 {
     std::chrono::milliseconds afterTileRequest{1000};
     std::chrono::milliseconds afterPageSave{100};
     std::chrono::milliseconds beforeTileRemoval{200};
     int beforeAutoPressMs = 2000;
+    // How long Initialise goes on fetching the reader page, repeats included: the last
+    // attempt's connect and stall limits are cut to what is left of it.
+    std::chrono::seconds readerPageBudget{30};
 };
 
 // The three actions of the window (Initialise, Download, Assemble) and the end-of-worker
@@ -39,7 +45,9 @@ public:
             Pauses pauses = {}, QObject *parent = nullptr);
     ~Actions() override;
 
-    // Initialise: reader page, page-layout query, output folder.
+    // Initialise: reader page, page-layout query, output folder. The two transfers run
+    // off the window thread while the window goes on processing its messages; a click
+    // on Initialise meanwhile is ignored.
     void Button1Click();
     // Download: the first batch of the range; later batches follow from the ends of workers.
     void downpicClick();
@@ -68,16 +76,30 @@ private:
     void scheduleBatch(long long first, long long last, int batch);
     void ScheduleTile(int page, int tile);
     void countDownloadTile();
-    void DownloadThreadDone(quint64 run);
+    void DownloadThreadDone(quint64 run, const std::optional<DiskError> &failure);
+    // Ends the download run after a file of it could not be written; throws the report.
+    [[noreturn]] void stopDownload(const DiskError &failure);
     void CheckBatchComplete();
     void FinishDownload();
     void countAssembledPage();
-    void AssemblyThreadDone(quint64 run);
+    void AssemblyThreadDone(quint64 run, const std::optional<DiskError> &failure);
+    // Ends the assembly run after a page image could not be written; throws the report.
+    [[noreturn]] void stopAssembly(const DiskError &failure);
     void finishAssembly();
+    // StartPage and LastPage from the boxes; a range reaching past the pages a name can
+    // be given to is refused with RangeError.
     void readPageRange();
-    // Wires a worker's status texts and its end (`onEnd` for `run`, on this thread) and
-    // starts it. False, with the worker deleted, when no thread could be made for it.
-    bool startWorker(StatusWorker *worker, void (Actions::*onEnd)(quint64), quint64 run);
+    // The start-page and total-pages boxes, each converted and checked as above.
+    int startPageBox() const;
+    int totalPagesBox() const;
+    // Wires a worker's status texts and its end (`onEnd` for `run`, on this thread, with
+    // the write failure that ended it, if any) and starts it. False, with the worker
+    // deleted, when no thread could be made for it.
+    using WorkerEnd = void (Actions::*)(quint64, const std::optional<DiskError> &);
+    bool startWorker(StatusWorker *worker, WorkerEnd onEnd, quint64 run);
+    // Runs `work` on a thread of its own and waits for it with the window processing its
+    // messages; what `work` throws passes out here.
+    void runOffWindowThread(const std::function<void()> &work);
 
     struct Private;
     std::unique_ptr<Private> d;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include <QtGlobal>
@@ -19,6 +20,19 @@ struct Actions::Private
     // completion is never acted on twice.
     bool batchCompleted = false;
     bool assemblyCompleted = false;
+
+    // The range of the download run, fixed when it starts: its later batches follow
+    // from it whatever the boxes say meanwhile.
+    int runFirstPage = 0;
+    int runLastPage = 0;
+
+    // Raised when a file of the run cannot be written: its workers that have not begun
+    // yet give up instead of asking the site, or stitching, for nothing.
+    std::shared_ptr<std::atomic_bool> downloadStopped = std::make_shared<std::atomic_bool>(false);
+    std::shared_ptr<std::atomic_bool> assemblyStopped = std::make_shared<std::atomic_bool>(false);
+
+    // Initialise is under way (its transfers let clicks through).
+    bool initialising = false;
 
     // The refill bound: refills in a row that added no page image.
     bool inRefillCycle = false;

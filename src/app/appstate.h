@@ -17,7 +17,7 @@ struct AppState
     std::string DownloadBaseUrl; // PicBaseUrl as it was when the download run started
     std::string MagazineTitle;   // cleaned issue title, GBK bytes
     std::string SaveDir;         // AppDir + trimmed title as UTF-8: tiles and page images
-    std::string RefererUrl;      // the address box at the start of the download run
+    std::string RefererUrl;      // the address box, trimmed, at the start of the download run
     int TilesPerPage = 0;
     int StartPage = 0;
     int LastPage = 0;

@@ -3,8 +3,6 @@
 
 #include "app/actions.h"
 
-#include <climits>
-
 #include <QStringList>
 
 #include "app/actionsprivate.h"
@@ -43,15 +41,12 @@ void Actions::Button3Click()
     m_view.setButtonEnabled(MainView::Button::Button3, false);
     m_state.AssemblyLimiter = std::make_shared<Limiter>(1);
 
-    const int total = StrToInt(m_view.boxText(MainView::Box::Edit7).toStdString());
-    const int first = StrToInt(m_view.boxText(MainView::Box::Edit4).toStdString());
+    const int total = totalPagesBox();
+    const int first = startPageBox();
     const int tiles = m_state.TilesPerPage;
 
-    const long long steps = (static_cast<long long>(total) - first) * tiles;
-    if (steps > INT_MAX)
-        throw RangeError("the page range " + std::to_string(first) + " to " + std::to_string(total - 1)
-                         + " is too long");
-    m_state.AssemblyTotal = static_cast<int>(steps < INT_MIN ? INT_MIN : steps);
+    // Both boxes hold page numbers of four digits at most: no overflow here.
+    m_state.AssemblyTotal = (total - first) * tiles;
     m_view.setCounterMinimum(0);
     m_view.setCounterMaximum(m_state.AssemblyTotal);
     m_view.setCounterStep(tiles);
@@ -59,6 +54,7 @@ void Actions::Button3Click()
 
     ++d->assemblyRun;
     d->assemblyCompleted = false;
+    d->assemblyStopped = std::make_shared<std::atomic_bool>(false);
     const quint64 run = d->assemblyRun;
 
     for (int page = first; page < total; ++page) {
@@ -73,7 +69,7 @@ void Actions::Button3Click()
                 countNow = true;
             } else {
                 auto *worker = new mkpic(pageBase, page - first, tiles, m_state.AssemblyLimiter,
-                                         d->stitchers);
+                                         d->stitchers, d->assemblyStopped);
                 // No thread for it: count the page so the run completes; the check
                 // at its end finds the page missing and starts the refill.
                 if (!startWorker(worker, &Actions::AssemblyThreadDone, run))
@@ -87,11 +83,26 @@ void Actions::Button3Click()
     }
 }
 
-void Actions::AssemblyThreadDone(quint64 run)
+void Actions::AssemblyThreadDone(quint64 run, const std::optional<DiskError> &failure)
 {
     if (run != d->assemblyRun)
         return;
+    if (failure)
+        stopAssembly(*failure);
     countAssembledPage();
+}
+
+void Actions::stopAssembly(const DiskError &failure)
+{
+    // No check for missing pages and so no refill: fetching the tiles again cannot help.
+    ++d->assemblyRun;
+    d->assemblyStopped->store(true);
+    d->resetRefillBound();
+    m_view.setPanel(1, QStringLiteral("组图停止"));
+    m_view.setButtonEnabled(MainView::Button::Button3, true);
+    throw DiskError("the assembly has stopped: the folder \"" + m_state.SaveDir
+                        + "\" does not take the page images (" + failure.what() + ")",
+                    failure.code());
 }
 
 void Actions::countAssembledPage()

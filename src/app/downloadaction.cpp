@@ -39,16 +39,21 @@ void Actions::startDownload()
     m_view.setButtonEnabled(MainView::Button::Downpic, false);
     StrToInt(m_view.boxText(MainView::Box::Edit1).toStdString());
 
-    m_state.RefererUrl = m_view.boxText(MainView::Box::ISBN).toStdString();
+    // The address as Initialise read it: a blank or line break pasted after it is not
+    // part of the page the tiles are shown on.
+    m_state.RefererUrl = m_view.boxText(MainView::Box::ISBN).trimmed().toStdString();
     m_state.DownloadBaseUrl = m_state.PicBaseUrl;
     m_state.DownloadLimiter = std::make_shared<Limiter>(m_state.TilesPerPage);
     m_state.BatchIndex = 0;
     ++d->downloadRun;
     d->batchCompleted = false;
+    d->downloadStopped = std::make_shared<std::atomic_bool>(false);
 
     readPageRange();
     const int first = m_state.StartPage;
     const int last = m_state.LastPage;
+    d->runFirstPage = first;
+    d->runLastPage = last;
     if (first > last)
         return;
 
@@ -68,13 +73,15 @@ void Actions::startDownload()
 void Actions::dothread(int batch)
 {
     m_view.setCounterPosition(0);
-    readPageRange();
+    // The range the run started with: boxes edited since would move this batch off it.
+    m_state.StartPage = d->runFirstPage;
+    m_state.LastPage = d->runLastPage;
     m_state.DownloadTotal = BatchPlan::PagesPerBatch * m_state.TilesPerPage;
     m_view.setCounterMaximum(m_state.DownloadTotal);
     d->batchCompleted = false;
 
-    scheduleBatch(BatchPlan::firstPage(m_state.StartPage, m_state.LastPage, batch),
-                  BatchPlan::lastPage(m_state.StartPage, m_state.LastPage, batch), batch);
+    scheduleBatch(BatchPlan::firstPage(d->runFirstPage, d->runLastPage, batch),
+                  BatchPlan::lastPage(d->runFirstPage, d->runLastPage, batch), batch);
 }
 
 void Actions::scheduleBatch(long long first, long long last, int batch)
@@ -105,6 +112,7 @@ void Actions::ScheduleTile(int page, int tile)
             settings.proxyHost = m_state.ProxyHost;
             settings.proxyPort = m_state.ProxyPort;
             settings.pause = m_pauses.afterTileRequest;
+            settings.stopped = d->downloadStopped;
 
             auto *worker = new ISO(tileUrl, m_state.RefererUrl, tileFile, page, std::move(settings));
             // No thread could be made for it: count the tile all the same so the batch
@@ -134,16 +142,32 @@ void Actions::countDownloadTile()
         CheckBatchComplete();
 }
 
-void Actions::DownloadThreadDone(quint64 run)
+void Actions::DownloadThreadDone(quint64 run, const std::optional<DiskError> &failure)
 {
     if (run != d->downloadRun)
         return;
+    if (failure)
+        stopDownload(*failure);
     countDownloadTile();
+}
+
+void Actions::stopDownload(const DiskError &failure)
+{
+    // No later batch, no assembly and no refill: the ends of the run's other workers are
+    // not counted any more, and those still waiting give up.
+    ++d->downloadRun;
+    d->downloadStopped->store(true);
+    d->resetRefillBound();
+    m_view.setPanel(1, QStringLiteral("下载停止"));
+    m_view.setButtonEnabled(MainView::Button::Downpic, true);
+    throw DiskError("the download has stopped: the folder \"" + m_state.SaveDir
+                        + "\" does not take the tiles (" + failure.what() + ")",
+                    failure.code());
 }
 
 void Actions::CheckBatchComplete()
 {
-    if (BatchPlan::isLast(m_state.StartPage, m_state.LastPage, m_state.BatchIndex)) {
+    if (BatchPlan::isLast(d->runFirstPage, d->runLastPage, m_state.BatchIndex)) {
         FinishDownload();
         return;
     }

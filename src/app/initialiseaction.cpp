@@ -3,6 +3,7 @@
 
 #include "app/actions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -26,25 +27,43 @@ namespace {
 
 // Attempts at fetching the reader page; a failure is repeated at once.
 constexpr int ReaderPageAttempts = 20;
-// Past this, a failing fetch is not repeated any more, so a dead host cannot keep the
-// window waiting for twenty connect time-outs.
-constexpr auto ReaderPageRetryBudget = std::chrono::seconds(30);
 
 // Longest name a folder may have on Linux, in bytes.
 constexpr std::size_t MaxNameBytes = 255;
 
-void fetchReaderPage(const std::string &address, const std::string &file)
+// An attempt is not begun with less than this left of the budget: transfer limits are
+// whole seconds.
+constexpr auto ShortestAttempt = std::chrono::seconds(1);
+
+// The limits of one attempt: the usual ones, cut to what is left of the budget, so that
+// a silent or dripping server cannot keep an attempt going past it.
+TransferLimits limitsWithin(std::chrono::steady_clock::duration left)
+{
+    TransferLimits limits;
+    const auto cap = std::max(std::chrono::round<std::chrono::seconds>(left), ShortestAttempt);
+    limits.connectTimeout = std::min(limits.connectTimeout, cap);
+    limits.slowTime = std::min<std::chrono::milliseconds>(limits.slowTime, cap);
+    return limits;
+}
+
+// Once `budget` is spent, a failing fetch is not repeated any more, so a dead or silent
+// host cannot keep the action going for twenty time-outs.
+void fetchReaderPage(const std::string &address, const std::string &file,
+                     std::chrono::seconds budget)
 {
     const auto start = std::chrono::steady_clock::now();
+    const auto left = [&] { return budget - (std::chrono::steady_clock::now() - start); };
     for (int attempt = 1;; ++attempt) {
         try {
-            FetchToFile(address, file);
+            FetchToFile(address, file, limitsWithin(left()));
             return;
+        } catch (const DiskError &) {
+            // The program folder does not take the page; asking again cannot help.
+            throw;
         } catch (const Error &e) {
             // An HTTP status will be the same when asked again at once.
             const bool httpStatus = e.code() >= 400;
-            if (httpStatus || attempt >= ReaderPageAttempts
-                || std::chrono::steady_clock::now() - start > ReaderPageRetryBudget)
+            if (httpStatus || attempt >= ReaderPageAttempts || left() < ShortestAttempt)
                 throw;
         }
     }
@@ -87,6 +106,17 @@ void makeOutputFolder(const std::string &folder)
 
 void Actions::Button1Click()
 {
+    // The transfers below keep the window answering clicks; a second click meanwhile
+    // would fetch the same file a second time under the first one.
+    if (d->initialising)
+        return;
+    d->initialising = true;
+    const struct Finish
+    {
+        bool &flag;
+        ~Finish() { flag = false; }
+    } finish{d->initialising};
+
     m_view.setButtonEnabled(MainView::Button::Downpic, false);
     m_view.setBoxText(MainView::Box::Edit7, QString());
     m_state.PicBaseUrl.clear();
@@ -95,8 +125,10 @@ void Actions::Button1Click()
     // The page goes to the program folder whole or not at all; a failed fetch ends the
     // action, so the page of an earlier issue is never read as this one.
     const QString address = m_view.boxText(MainView::Box::ISBN);
+    const std::string readerAddress = address.trimmed().toStdString();
     const std::string indexFile = m_state.AppDir + "index.html";
-    fetchReaderPage(address.trimmed().toStdString(), indexFile);
+    const std::chrono::seconds budget = m_pauses.readerPageBudget;
+    runOffWindowThread([&] { fetchReaderPage(readerAddress, indexFile, budget); });
 
     const std::string page = Utf8ToGbk(NormaliseLines(ReadWholeFile(indexFile)));
 
@@ -110,7 +142,10 @@ void Actions::Button1Click()
     const std::string itemId = ParseItemId(Utf8ToGbk(address.toStdString()));
     const std::string magazineId = ParseMagazineId(page);
 
-    const std::string answer = PostForm(m_site.pageLayoutUrl(), PageLayoutQueryBody(itemId, magazineId));
+    const std::string layoutUrl = m_site.pageLayoutUrl();
+    const std::string query = PageLayoutQueryBody(itemId, magazineId);
+    std::string answer;
+    runOffWindowThread([&] { answer = PostForm(layoutUrl, query); });
     const int tiles = TileCountFromAnswer(answer);
     // Below twelve the refill would go on for ever.
     if (!IsSupportedTileCount(tiles))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 namespace velmora {
@@ -40,6 +42,10 @@ public:
     virtual void processPendingEvents() = 0;
     // Return after about `ms` milliseconds, the window staying responsive meanwhile.
     virtual void waitWithMessages(int ms) = 0;
+    // Return once `done` holds, the window staying responsive meanwhile. `done` is asked
+    // after every pass of message processing; whatever makes it true must do so from an
+    // event it posts to the window thread (a queued call), which also wakes the wait.
+    virtual void waitWithMessagesUntil(const std::function<bool()> &done);
     // The critical error box: message, the application title as caption, OK.
     virtual void showError(const QString &message) = 0;
 };

@@ -1,5 +1,7 @@
 #include "app/pageworker.h"
 
+#include "core/error.h"
+
 namespace velmora {
 
 std::unique_ptr<PageStitcher> StitcherPool::take()
@@ -22,20 +24,22 @@ void StitcherPool::give(std::unique_ptr<PageStitcher> stitcher)
 }
 
 mkpic::mkpic(std::string pageBase, int pageOrdinal, int tilesPerPage,
-             std::shared_ptr<Limiter> limiter, std::shared_ptr<StitcherPool> stitchers)
+             std::shared_ptr<Limiter> limiter, std::shared_ptr<StitcherPool> stitchers,
+             std::shared_ptr<std::atomic_bool> stopped)
     : StatusWorker(StackSize)
     , PageBase(std::move(pageBase))
     , PageOrdinal(pageOrdinal)
     , m_tilesPerPage(tilesPerPage)
     , m_limiter(std::move(limiter))
     , m_stitchers(std::move(stitchers))
+    , m_stopped(std::move(stopped))
 {
 }
 
 void mkpic::Execute()
 {
     LimiterPermit permit(m_limiter);
-    if (isInterruptionRequested())
+    if (isInterruptionRequested() || (m_stopped && m_stopped->load()))
         return;
 
     auto stitcher = m_stitchers->take();
@@ -46,7 +50,13 @@ void mkpic::Execute()
         ~GiveBack() { pool.give(std::move(stitcher)); }
     } giveBack{*m_stitchers, stitcher};
 
-    stitcher->AssemblePage(PageBase, m_tilesPerPage);
+    try {
+        stitcher->AssemblePage(PageBase, m_tilesPerPage);
+    } catch (const DiskError &) {
+        if (m_stopped)
+            m_stopped->store(true);
+        throw;
+    }
 
     ReportStart();
     emit statusText(1, QStringLiteral("第%1页组合成功").arg(PageOrdinal + 1));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,7 +30,9 @@ private:
 };
 
 // Stitches one page on a thread of its own while it holds the single assembly permit,
-// then reports on the two status panels. A failure leaves the page image missing.
+// then reports on the two status panels. A failure leaves the page image missing; a page
+// image that cannot be written ends it with DiskError (see StatusWorker) and raises the
+// run's stop flag, after which the run's other workers give up before stitching.
 class mkpic : public StatusWorker
 {
     Q_OBJECT
@@ -38,7 +41,8 @@ public:
     static constexpr uint StackSize = 512 * 1024;
 
     mkpic(std::string pageBase, int pageOrdinal, int tilesPerPage,
-          std::shared_ptr<Limiter> limiter, std::shared_ptr<StitcherPool> stitchers);
+          std::shared_ptr<Limiter> limiter, std::shared_ptr<StitcherPool> stitchers,
+          std::shared_ptr<std::atomic_bool> stopped = nullptr);
 
     const std::string PageBase;
     const int PageOrdinal;
@@ -50,6 +54,7 @@ private:
     int m_tilesPerPage;
     std::shared_ptr<Limiter> m_limiter;
     std::shared_ptr<StitcherPool> m_stitchers;
+    std::shared_ptr<std::atomic_bool> m_stopped;
 };
 
 } // namespace velmora

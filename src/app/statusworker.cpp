@@ -11,6 +11,8 @@ void StatusWorker::run()
 {
     try {
         Execute();
+    } catch (const DiskError &failure) {
+        m_diskError = failure;
     } catch (...) {
     }
 }

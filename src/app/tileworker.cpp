@@ -1,5 +1,6 @@
 #include "app/tileworker.h"
 
+#include "core/error.h"
 #include "core/http.h"
 
 namespace velmora {
@@ -19,7 +20,7 @@ void ISO::Execute()
 {
     FetchUrl = TileUrl;
     LimiterPermit permit(m_settings.limiter);
-    if (isInterruptionRequested())
+    if (isInterruptionRequested() || (m_settings.stopped && m_settings.stopped->load()))
         return;
 
     TileRequest request;
@@ -31,7 +32,14 @@ void ISO::Execute()
     request.proxyPort = m_settings.proxyPort;
     request.pause = m_settings.pause;
     request.limits = m_settings.limits;
-    DownloadTile(request);
+    try {
+        DownloadTile(request);
+    } catch (const DiskError &) {
+        // Tell the workers still waiting for a permit now, before the window thread hears.
+        if (m_settings.stopped)
+            m_settings.stopped->store(true);
+        throw;
+    }
 
     ReportStart();
     emit statusText(1, QStringLiteral("第%1页下载完毕").arg(Page));

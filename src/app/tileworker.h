@@ -21,12 +21,16 @@ struct TileWorkerSettings
     int proxyPort = 0;
     std::chrono::milliseconds pause{1000};
     TransferLimits limits;
+    // The run's stop flag: raised, the worker gives up before its fetch; a tile file that
+    // cannot be written raises it for the whole run.
+    std::shared_ptr<std::atomic_bool> stopped;
 };
 
 // Fetches one tile on a thread of its own: waits for a permit of the run's limiter,
 // fetches the tile into its file unless it is already there and not empty, reports
 // the page on the two status panels, and gives the permit back. A failed fetch leaves
-// the tile file missing.
+// the tile file missing; a tile file that cannot be written ends it with DiskError (see
+// StatusWorker) and stops the rest of the run.
 class ISO : public StatusWorker
 {
     Q_OBJECT

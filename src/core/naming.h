@@ -10,6 +10,10 @@ namespace velmora {
 // Highest number of tiles a page can have: 3 columns by 6 rows.
 inline constexpr int MaxTilesPerPage = 18;
 
+// Highest page number the naming rules can give a page: names have four digits, and the
+// tile address takes its folders from the third and fourth of them.
+inline constexpr int MaxPageNumber = 9999;
+
 // "_1_1.jpg" .. "_6_3.jpg": the suffix of tile (r, c) stands at index (r - 1) * 3 + (c - 1).
 extern const std::array<std::string_view, MaxTilesPerPage> TileSuffixes;
 
