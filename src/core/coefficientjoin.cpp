@@ -296,44 +296,16 @@ bool JoinCoefficients(std::span<const JoinPiece> pieces, int width, int height, 
     if (uncovered && !exactDc(background, format.quant[0][0], fill[0]))
         return false;
 
-    // The coefficients, every other piece read on a second thread. Each thread stops at
-    // its first failure, which leaves the reason in that piece's error manager.
-    auto readEvery = [&sources, count](int from, int step) {
-        for (int i = from; i < count; i += step) {
-            Source &source = *sources[i];
-            if (!guarded(source.errors,
-                         [&source] { source.coefficients = jpeg_read_coefficients(&source.info); }))
-                return;
-        }
-    };
-    std::thread helper;
-    int step = 1;
-    if (count > 1) {
-        try {
-            helper = std::thread(readEvery, 1, 2);
-            step = 2;
-        } catch (const std::system_error &) {
-            // No thread to be had: this one reads them all.
-        }
-    }
-    readEvery(0, step);
-    if (helper.joinable())
-        helper.join();
-    for (int i = 0; i < count; ++i) {
-        if (sources[i]->errors.message[0] != '\0')
-            throw DamagedPiece(i, sources[i]->errors.message);
-    }
-    for (const auto &source : sources) {
-        if (!latchedTablesMatch(source->info, format))
-            return false;
-    }
-
+    // The page: its coefficient arrays are realised (in memory, all rows at hand) and its
+    // headers written before any piece is read, so that each piece's blocks go straight
+    // to their place and its own arrays are freed before the next piece is read.
     Target target;
     jpeg_compress_struct &page = target.info;
     target.destination.pub.init_destination = JoinDestination::init;
     target.destination.pub.empty_output_buffer = JoinDestination::empty;
     target.destination.pub.term_destination = JoinDestination::term;
     target.destination.output = &output;
+    std::array<JBLOCKARRAY, MaxComponents> pageRows{};
     const bool started = guarded(target.errors, [&] {
         jpeg_create_compress(&page);
         page.dest = &target.destination.pub;
@@ -346,48 +318,116 @@ bool JoinCoefficients(std::span<const JoinPiece> pieces, int width, int height, 
                 reinterpret_cast<j_common_ptr>(&page), JPOOL_IMAGE, FALSE,
                 static_cast<JDIMENSION>(cellsWide * format.h[c]),
                 static_cast<JDIMENSION>(cellsHigh * format.v[c]),
-                static_cast<JDIMENSION>(format.v[c]));
+                static_cast<JDIMENSION>(cellsHigh * format.v[c]));
         }
         jpeg_write_coefficients(&page, target.arrays.data());
+        for (int c = 0; c < format.components; ++c) {
+            pageRows[c] = (*page.mem->access_virt_barray)(
+                reinterpret_cast<j_common_ptr>(&page), target.arrays[c], 0,
+                static_cast<JDIMENSION>(cellsHigh * format.v[c]), TRUE);
+        }
+    });
+    if (!started)
+        throw Error(std::string("cannot encode the joined page (") + target.errors.message + ")");
 
+    // Copies the blocks of the MCUs piece `i` owns to the page; other MCUs are left alone,
+    // so pieces can be copied from two threads at once.
+    auto copyPiece = [&](int i) {
+        const JoinPiece &piece = pieces[i];
+        Source &source = *sources[i];
+        const int firstCellX = piece.x / mcuWidth;
+        const int firstCellY = piece.y / mcuHeight;
+        const int lastCellX = std::min(cellsWide, ceilDiv(piece.x + piece.width, mcuWidth));
+        const int lastCellY = std::min(cellsHigh, ceilDiv(piece.y + piece.height, mcuHeight));
+        for (int c = 0; c < format.components; ++c) {
+            const int h = format.h[c];
+            const int v = format.v[c];
+            for (int cy = firstCellY; cy < lastCellY; ++cy) {
+                JBLOCKARRAY from = (*source.info.mem->access_virt_barray)(
+                    reinterpret_cast<j_common_ptr>(&source.info), source.coefficients[c],
+                    static_cast<JDIMENSION>((cy - firstCellY) * v), static_cast<JDIMENSION>(v),
+                    FALSE);
+                JBLOCKROW *to = pageRows[c] + cy * v;
+                for (int cx = firstCellX; cx < lastCellX;) {
+                    if (owner[cy * cellsWide + cx] != i) {
+                        ++cx;
+                        continue;
+                    }
+                    int end = cx + 1;
+                    while (end < lastCellX && owner[cy * cellsWide + end] == i)
+                        ++end;
+                    for (int r = 0; r < v; ++r)
+                        std::memcpy(to[r] + cx * h, from[r] + (cx - firstCellX) * h,
+                                    sizeof(JBLOCK) * static_cast<std::size_t>((end - cx) * h));
+                    cx = end;
+                }
+            }
+        }
+    };
+
+    // Every other piece on a second thread. A thread stops at its first damaged piece,
+    // whose error manager keeps the reason, or at a piece quantised with other tables
+    // than its header said.
+    std::vector<char> mismatched(pieces.size(), 0);
+    auto copyEvery = [&](int from, int step) {
+        for (int i = from; i < count; i += step) {
+            Source &source = *sources[i];
+            if (!guarded(source.errors, [&source] {
+                    source.coefficients = jpeg_read_coefficients(&source.info);
+                }))
+                return;
+            if (!latchedTablesMatch(source.info, format)) {
+                mismatched[i] = 1;
+                return;
+            }
+            if (!guarded(source.errors, [&] {
+                    copyPiece(i);
+                    jpeg_abort_decompress(&source.info);
+                }))
+                return;
+        }
+    };
+    std::thread helper;
+    int step = 1;
+    if (count > 1) {
+        try {
+            helper = std::thread(copyEvery, 1, 2);
+            step = 2;
+        } catch (const std::system_error &) {
+            // No thread to be had: this one reads them all.
+        }
+    }
+    copyEvery(0, step);
+    if (helper.joinable())
+        helper.join();
+    for (int i = 0; i < count; ++i) {
+        if (sources[i]->errors.message[0] != '\0')
+            throw DamagedPiece(i, sources[i]->errors.message);
+        if (mismatched[i])
+            return false;
+    }
+
+    const bool finished = guarded(target.errors, [&] {
+        // Uncovered MCUs: flat blocks, the grey in luma and no colour in chroma.
         for (int c = 0; c < format.components; ++c) {
             const int h = format.h[c];
             const int v = format.v[c];
             for (int cy = 0; cy < cellsHigh; ++cy) {
-                JBLOCKARRAY rows = (*page.mem->access_virt_barray)(
-                    reinterpret_cast<j_common_ptr>(&page), target.arrays[c],
-                    static_cast<JDIMENSION>(cy * v), static_cast<JDIMENSION>(v), TRUE);
-                for (int cx = 0; cx < cellsWide;) {
-                    const int i = owner[cy * cellsWide + cx];
-                    int end = cx + 1;
-                    while (end < cellsWide && owner[cy * cellsWide + end] == i)
-                        ++end;
-                    if (i < 0) {
-                        for (int r = 0; r < v; ++r) {
-                            for (int b = cx * h; b < end * h; ++b) {
-                                std::memset(rows[r][b], 0, sizeof(JBLOCK));
-                                rows[r][b][0] = fill[c];
-                            }
+                for (int cx = 0; cx < cellsWide; ++cx) {
+                    if (owner[cy * cellsWide + cx] >= 0)
+                        continue;
+                    for (int r = 0; r < v; ++r) {
+                        for (int b = cx * h; b < (cx + 1) * h; ++b) {
+                            std::memset(pageRows[c][cy * v + r][b], 0, sizeof(JBLOCK));
+                            pageRows[c][cy * v + r][b][0] = fill[c];
                         }
-                    } else {
-                        const JoinPiece &piece = pieces[i];
-                        Source &source = *sources[i];
-                        JBLOCKARRAY from = (*source.info.mem->access_virt_barray)(
-                            reinterpret_cast<j_common_ptr>(&source.info), source.coefficients[c],
-                            static_cast<JDIMENSION>((cy - piece.y / mcuHeight) * v),
-                            static_cast<JDIMENSION>(v), FALSE);
-                        const int firstBlock = (cx - piece.x / mcuWidth) * h;
-                        for (int r = 0; r < v; ++r)
-                            std::memcpy(rows[r] + cx * h, from[r] + firstBlock,
-                                        sizeof(JBLOCK) * static_cast<std::size_t>((end - cx) * h));
                     }
-                    cx = end;
                 }
             }
         }
         jpeg_finish_compress(&page);
     });
-    if (!started)
+    if (!finished)
         throw Error(std::string("cannot encode the joined page (") + target.errors.message + ")");
     return true;
 }

@@ -60,10 +60,10 @@ private:
 // samples. Later pieces cover earlier ones; pixels no piece covers get the grey
 // `background` (0-255) in every channel.
 //
-// That is exact only under conditions checked first; when one fails this returns false
-// and leaves `output` as it was:
+// That is exact only under conditions checked (the last one while reading); when one
+// fails this returns false and `output` holds nothing of use:
 // - every piece is a greyscale or YCbCr JPEG with the same component count, sampling
-//   factors and quantisation table values;
+//   factors and quantisation table values (those its blocks were quantised with);
 // - every piece's x and y are multiples of the MCU size, and every MCU of the page shows
 //   only the pixels of the last piece reaching into it (a piece may end inside an MCU
 //   only where a later piece covers the rest of it, or at the page's edge);
