@@ -8,9 +8,11 @@
 //                                       stitch N pages in DIR (tiles written or copied from
 //                                       TILE_DIR before each page, outside the timing) on the
 //                                       given path (default: the stitcher's own choice) and
-//                                       print ms per page, bytes per page and the PSNR of the
-//                                       page against the decoded tiles; run it under
-//                                       /usr/bin/time -v for the peak memory
+//                                       print ms and bytes per page, keeping the last page as
+//                                       DIR/last.jpg; run it under /usr/bin/time -v for the
+//                                       peak memory
+//   stitch_bench --psnr PAGE TILE_DIR   print the PSNR of PAGE against the decoded tiles,
+//                                       over every tile leaving out 2 pixels along its edges
 
 #include <benchmark/benchmark.h>
 
@@ -158,10 +160,10 @@ std::vector<unsigned char> decodeRgb(const std::string &jpeg, int &width, int &h
     return rgb;
 }
 
-// PSNR in dB of a page against its decoded tiles, over every tile leaving out 2 pixels
-// along its edges (where decoders blend the chroma of neighbouring tiles); infinity when
-// the page shows the tiles' own pixels there.
-double pagePsnr(const std::string &page)
+// PSNR in dB of a page against its decoded tiles (`tileData`, in layout order), over
+// every tile leaving out 2 pixels along its edges (where decoders blend the chroma of
+// neighbouring tiles); infinity when the page shows the tiles' own pixels there.
+double pagePsnr(const std::string &page, const std::vector<std::string> &tileData)
 {
     int pageWidth = 0;
     int pageHeight = 0;
@@ -172,7 +174,7 @@ double pagePsnr(const std::string &page)
     for (int i = 0; i < TilesPerPage; ++i) {
         int width = 0;
         int height = 0;
-        const std::vector<unsigned char> tile = decodeRgb(tiles()[i], width, height);
+        const std::vector<unsigned char> tile = decodeRgb(tileData[i], width, height);
         const int left = i % Columns * TileWidth;
         const int top = i / Columns * TileHeight;
         for (int y = Margin; y < height - Margin; ++y) {
@@ -238,7 +240,7 @@ void BM_AssemblePage(benchmark::State &state)
     }
     setTileCounters(state);
     state.counters["page_KB"] = pageBytes / 1024.0;
-    state.counters["PSNR_dB"] = pagePsnr(velmora::ReadWholeFile(pageImage));
+    state.counters["PSNR_dB"] = pagePsnr(velmora::ReadWholeFile(pageImage), tiles());
 }
 BENCHMARK(BM_AssemblePage)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -295,7 +297,7 @@ int dumpTiles(const std::string &dir)
 
 // Stitches `pages` pages in `dir`, the tiles copied in before each page (from
 // `tileDir` when given, else made here), on `path` (empty: the stitcher's own choice),
-// and prints wall and CPU time, bytes and PSNR per page.
+// and prints wall and CPU time and bytes per page. The last page stays as DIR/last.jpg.
 int stitchPages(int pages, const std::string &dir, const std::string &tileDir,
                 const std::string &path)
 {
@@ -313,7 +315,7 @@ int stitchPages(int pages, const std::string &dir, const std::string &tileDir,
                                      + "' (pixels, lossless or lossless-optimised)");
         stitcher.setEncoding({chosen->lossless, chosen->optimiseHuffman});
     }
-    std::string lastPage;
+    std::uintmax_t lastBytes = 0;
     std::chrono::steady_clock::duration wall{};
     std::clock_t cpu = 0;
     for (int page = 1; page <= pages; ++page) {
@@ -336,17 +338,30 @@ int stitchPages(int pages, const std::string &dir, const std::string &tileDir,
         }
         cpu += std::clock() - startCpu;
         wall += std::chrono::steady_clock::now() - start;
-        if (page == pages)
-            lastPage = velmora::ReadWholeFile(pageBase + ".jpg");
-        std::filesystem::remove(pageBase + ".jpg");
+        if (page == pages) {
+            lastBytes = std::filesystem::file_size(pageBase + ".jpg");
+            std::filesystem::rename(pageBase + ".jpg", dir + "/last.jpg");
+        } else {
+            std::filesystem::remove(pageBase + ".jpg");
+        }
     }
     const char *made = stitcher.lastPath() == velmora::PageStitcher::PagePath::Lossless ? "lossless"
                                                                                       : "pixels";
-    std::printf("%.2f ms/page wall, %.2f ms/page cpu, over %d pages, %zu bytes/page, "
-                "%.1f dB PSNR, %s\n",
+    std::printf("%.2f ms/page wall, %.2f ms/page cpu, over %d pages, %ju bytes/page, %s\n",
                 std::chrono::duration<double, std::milli>(wall).count() / pages,
-                1000.0 * static_cast<double>(cpu) / CLOCKS_PER_SEC / pages, pages,
-                lastPage.size(), pagePsnr(lastPage), made);
+                1000.0 * static_cast<double>(cpu) / CLOCKS_PER_SEC / pages, pages, lastBytes,
+                made);
+    return 0;
+}
+
+// Prints the PSNR of `page` against the tiles in `tileDir` (as --dump-tiles writes them).
+int printPsnr(const std::string &page, const std::string &tileDir)
+{
+    std::vector<std::string> tileData;
+    for (int i = 0; i < TilesPerPage; ++i)
+        tileData.push_back(velmora::ReadWholeFile(velmora::PageBase(tileDir, 1)
+                                                  + std::string(velmora::TileSuffixes[i])));
+    std::printf("%.1f dB PSNR\n", pagePsnr(velmora::ReadWholeFile(page), tileData));
     return 0;
 }
 
@@ -361,10 +376,12 @@ int main(int argc, char **argv)
         if (mode == "--stitch-pages" && argc >= 4 && argc <= 6)
             return stitchPages(std::atoi(argv[2]), argv[3], argc >= 5 ? argv[4] : "",
                                argc == 6 ? argv[5] : "");
-        if (mode == "--dump-tiles" || mode == "--stitch-pages") {
+        if (mode == "--psnr" && argc == 4)
+            return printPsnr(argv[2], argv[3]);
+        if (mode == "--dump-tiles" || mode == "--stitch-pages" || mode == "--psnr") {
             std::fprintf(stderr,
                          "usage: %s --dump-tiles DIR | --stitch-pages N DIR [TILE_DIR] "
-                         "[pixels|lossless|lossless-optimised]\n",
+                         "[pixels|lossless|lossless-optimised] | --psnr PAGE TILE_DIR\n",
                          argv[0]);
             return 2;
         }

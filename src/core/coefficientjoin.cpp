@@ -226,7 +226,9 @@ bool JoinCoefficients(std::span<const JoinPiece> pieces, int width, int height, 
                       bool optimiseHuffman, JoinOutput &output)
 {
     const int count = static_cast<int>(pieces.size());
-    if (count == 0 || width <= 0 || height <= 0)
+    // Beyond what JPEG can hold the pixel path fails the page with its own error.
+    if (count == 0 || width <= 0 || height <= 0 || width > JPEG_MAX_DIMENSION
+        || height > JPEG_MAX_DIMENSION)
         return false;
 
     // Headers first: they decide whether the page can be joined at all.
