@@ -278,6 +278,8 @@ void PageStitcher::Private::readTile(Tile &tile)
 // composing, so the sizes laid out are the sizes decoded.
 void PageStitcher::Private::measure()
 {
+    if (!decompressor)
+        prepare();
     for (int i = 0; i < tileCount; ++i) {
         Tile &tile = tiles[i];
         readTile(tile);
@@ -287,9 +289,13 @@ void PageStitcher::Private::measure()
                                 tile.bytes.size(), &tile.width, &tile.height, &subsampling,
                                 &tile.colourspace)
             != 0) {
-            throw failure("tile " + tile.name + " is not a readable JPEG ("
-                              + tjGetErrorStr2(decompressor.get()) + ")",
-                          tjGetErrorCode(decompressor.get()));
+            const Error error = failure("tile " + tile.name + " is not a readable JPEG ("
+                                            + tjGetErrorStr2(decompressor.get()) + ")",
+                                        tjGetErrorCode(decompressor.get()));
+            // A handle whose header reading failed half-way is left in that state, and
+            // every header it reads after fails too: the next attempt gets a fresh one.
+            decompressor.reset();
+            throw error;
         }
         if (tile.width <= 0 || tile.height <= 0)
             throw failure("tile " + tile.name + " is not a readable JPEG (no pixels)");

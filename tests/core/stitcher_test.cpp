@@ -682,4 +682,46 @@ TEST_F(StitcherTest, DamagedTileFailsAJoinablePage)
     }
 }
 
+// The stitcher keeps its codec handles from page to page: a tile whose header the codec
+// gave up on must not spoil the pages after it.
+TEST_F(StitcherTest, ADamagedTileDoesNotSpoilLaterPages)
+{
+    const std::string good = texturedJpeg(96, 80, 1);
+    const std::size_t scan = good.find("\xFF\xDA");
+    ASSERT_NE(scan, std::string::npos);
+    std::string twoStarts = good;
+    twoStarts.insert(2, "\xFF\xD8");
+    struct Row
+    {
+        const char *name;
+        std::string damaged;
+        int goodWidth; // of the next page's tiles: 96 joins them, 100 decodes them
+    };
+    const Row rows[] = {
+        {"not a JPEG, then an aligned page", "GIF89a, or anything else", 96},
+        {"not a JPEG, then an unaligned page", "GIF89a, or anything else", 100},
+        {"two start markers, then an aligned page", twoStarts, 96},
+        {"two start markers, then an unaligned page", twoStarts, 100},
+        {"cut in the headers, then an unaligned page", good.substr(0, scan / 2), 100},
+    };
+    int page = 1;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string damagedPage = PageName(page++);
+        const std::string goodPage = PageName(page++);
+        for (int i = 0; i < 12; ++i)
+            WriteFileAtomically(tile(damagedPage, i), i == 5 ? row.damaged : texturedJpeg(96, 80, i));
+        EXPECT_THROW(stitcher.AssemblePage(base(damagedPage), 12), Error);
+
+        for (int i = 0; i < 12; ++i)
+            WriteFileAtomically(tile(goodPage, i), texturedJpeg(row.goodWidth, 80, i));
+        try {
+            EXPECT_TRUE(stitcher.AssemblePage(base(goodPage), 12));
+        } catch (const Error &e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_GT(GetFileSize(base(goodPage) + ".jpg"), 0);
+    }
+}
+
 } // namespace
