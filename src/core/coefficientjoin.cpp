@@ -254,7 +254,7 @@ bool JoinCoefficients(std::span<const JoinPiece> pieces, int width, int height, 
             format = own;
         if (static_cast<int>(source.info.image_width) != piece.width
             || static_cast<int>(source.info.image_height) != piece.height || piece.x < 0
-            || piece.y < 0)
+            || piece.y < 0 || piece.x > width - piece.width || piece.y > height - piece.height)
             return false;
     }
 
@@ -272,8 +272,8 @@ bool JoinCoefficients(std::span<const JoinPiece> pieces, int width, int height, 
     std::vector<int> owner(static_cast<std::size_t>(cellsWide) * cellsHigh, -1);
     for (int i = 0; i < count; ++i) {
         const JoinPiece &piece = pieces[i];
-        const int right = std::min(cellsWide, ceilDiv(piece.x + piece.width, mcuWidth));
-        const int bottom = std::min(cellsHigh, ceilDiv(piece.y + piece.height, mcuHeight));
+        const int right = ceilDiv(piece.x + piece.width, mcuWidth);
+        const int bottom = ceilDiv(piece.y + piece.height, mcuHeight);
         for (int cy = piece.y / mcuHeight; cy < bottom; ++cy)
             std::fill(owner.begin() + cy * cellsWide + piece.x / mcuWidth,
                       owner.begin() + cy * cellsWide + right, i);
@@ -339,8 +339,8 @@ bool JoinCoefficients(std::span<const JoinPiece> pieces, int width, int height, 
         Source &source = *sources[i];
         const int firstCellX = piece.x / mcuWidth;
         const int firstCellY = piece.y / mcuHeight;
-        const int lastCellX = std::min(cellsWide, ceilDiv(piece.x + piece.width, mcuWidth));
-        const int lastCellY = std::min(cellsHigh, ceilDiv(piece.y + piece.height, mcuHeight));
+        const int lastCellX = ceilDiv(piece.x + piece.width, mcuWidth);
+        const int lastCellY = ceilDiv(piece.y + piece.height, mcuHeight);
         for (int c = 0; c < format.components; ++c) {
             const int h = format.h[c];
             const int v = format.v[c];

@@ -64,9 +64,9 @@ private:
 // fails this returns false and `output` holds nothing of use:
 // - every piece is a greyscale or YCbCr JPEG with the same component count, sampling
 //   factors and quantisation table values (those its blocks were quantised with);
-// - every piece's x and y are multiples of the MCU size, and every MCU of the page shows
-//   only the pixels of the last piece reaching into it (a piece may end inside an MCU
-//   only where a later piece covers the rest of it, or at the page's edge);
+// - every piece lies within the page, its x and y multiples of the MCU size, and every
+//   MCU of the page shows only the pixels of the last piece reaching into it (a piece
+//   may end inside an MCU only where a later piece covers the rest, or at the page's edge);
 // - MCUs no piece reaches into can be filled with DC-only blocks that decode exactly
 //   to `background`.
 // Throws DamagedPiece when a piece's data cannot be read, Error for anything else
