@@ -162,12 +162,15 @@ struct Format
 };
 
 // The format of a piece whose header has been read; false for colour models and
-// precisions the join does not take.
+// precisions the join does not take. CMYK and YCCK pieces need Adobe's marker, which the
+// page gets too, so that they mean the same colours on the page.
 bool formatOf(const jpeg_decompress_struct &info, Format &format)
 {
     const bool grey = info.jpeg_color_space == JCS_GRAYSCALE && info.num_components == 1;
     const bool colour = info.jpeg_color_space == JCS_YCbCr && info.num_components == 3;
-    if ((!grey && !colour) || info.data_precision != 8)
+    const bool cmyk = (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK)
+                      && info.num_components == 4 && info.saw_Adobe_marker;
+    if ((!grey && !colour && !cmyk) || info.data_precision != 8)
         return false;
     format.space = info.jpeg_color_space;
     format.components = info.num_components;
@@ -293,9 +296,11 @@ bool JoinCoefficients(std::span<const JoinPiece> pieces, int width, int height, 
                 return false;
         }
     }
-    // Uncovered MCUs: flat blocks, the grey in luma and no colour in chroma.
+    // Uncovered MCUs: flat blocks, the grey in luma and no colour in chroma. (Pages of
+    // CMYK pieces are joined only when the pieces cover them.)
     std::array<JCOEF, MaxComponents> fill{};
-    if (uncovered && !exactDc(background, format.quant[0][0], fill[0]))
+    if (uncovered
+        && (format.components == 4 || !exactDc(background, format.quant[0][0], fill[0])))
         return false;
 
     // The page: its coefficient arrays are realised (in memory, all rows at hand) and its

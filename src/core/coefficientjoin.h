@@ -62,13 +62,14 @@ private:
 //
 // That is exact only under conditions checked (the last one while reading); when one
 // fails this returns false and `output` holds nothing of use:
-// - every piece is a greyscale or YCbCr JPEG with the same component count, sampling
-//   factors and quantisation table values (those its blocks were quantised with);
+// - every piece is a greyscale, YCbCr, or (with Adobe's marker) CMYK or YCCK JPEG, all
+//   with the same colour model, sampling factors and quantisation table values (those
+//   their blocks were quantised with);
 // - every piece lies within the page, its x and y multiples of the MCU size, and every
 //   MCU of the page shows only the pixels of the last piece reaching into it (a piece
 //   may end inside an MCU only where a later piece covers the rest, or at the page's edge);
 // - MCUs no piece reaches into can be filled with DC-only blocks that decode exactly
-//   to `background`.
+//   to `background` (never for CMYK and YCCK).
 // Throws DamagedPiece when a piece's data cannot be read, Error for anything else
 // (such as memory running out while encoding).
 bool JoinCoefficients(std::span<const JoinPiece> pieces, int width, int height,

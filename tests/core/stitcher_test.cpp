@@ -444,6 +444,12 @@ TEST_F(StitcherTest, JoinsAlignedTilesLosslesslyAndOthersThroughPixels)
          Path::Lossless},
         {"aligned greyscale", "0004", 12, 96, 80, with([](JpegSettings &s) { s.model = Model::Grey; }),
          none, Path::Lossless},
+        {"aligned CMYK", "0021", 12, 96, 80, with([](JpegSettings &s) { s.model = Model::Cmyk; }),
+         none, Path::Lossless},
+        {"aligned YCCK", "0022", 12, 96, 80, with([](JpegSettings &s) { s.model = Model::Ycck; }),
+         none, Path::Lossless},
+        {"CMYK with a strip no tile covers", "0023", 12, 96, 80,
+         with([](JpegSettings &s) { s.model = Model::Cmyk; }), narrowThirdColumn(64), Path::Pixels},
         {"fifteen tiles", "0005", 15, 96, 80, standard, none, Path::Lossless},
         {"eighteen tiles", "0006", 18, 96, 80, standard, none, Path::Lossless},
         {"progressive tiles", "0007", 12, 96, 80,
@@ -540,6 +546,11 @@ TEST_F(StitcherTest, JoinsAlignedTilesLosslesslyAndOthersThroughPixels)
         expectTilesGone(row.page, count);
         if (row.path != Path::Lossless)
             continue;
+
+        // CMYK means inverted values only with Adobe's marker, which the tiles have.
+        if (row.settings.model == Model::Cmyk || row.settings.model == Model::Ycck) {
+            EXPECT_NE(pageBytes.find("\xFF\xEE"), std::string::npos) << "no Adobe marker";
+        }
 
         // Block for block the tiles' own coefficients, with their quantisation tables,
         // wherever no later tile covers a tile.
