@@ -1,14 +1,18 @@
 // Page stitching: PageStitcher::AssemblePage on a page of twelve realistic tiles
-// (400x528, quality 85, 60-110 KB each, a 1200x2112 page), next to a plain
-// "decode every tile + one encode" baseline that does the codec work alone.
+// (400x528, quality 85, 4:2:0, 60-110 KB each, a 1200x2112 page) on each of its paths,
+// next to a plain "decode every tile + one encode" baseline that does the codec work alone.
 //
 //   stitch_bench [benchmark flags]      run the benchmarks
 //   stitch_bench --dump-tiles DIR       write the tiles as DIR/0001_1_1.jpg .. 0001_4_3.jpg
-//   stitch_bench --stitch-pages N DIR [TILE_DIR]
+//   stitch_bench --stitch-pages N DIR [TILE_DIR] [pixels|lossless|lossless-optimised]
 //                                       stitch N pages in DIR (tiles written or copied from
-//                                       TILE_DIR before each page, outside the timing) and
-//                                       print ms per page; run it under /usr/bin/time -v
-//                                       for the peak memory
+//                                       TILE_DIR before each page, outside the timing) on the
+//                                       given path (default: the stitcher's own choice) and
+//                                       print ms and bytes per page, keeping the last page as
+//                                       DIR/last.jpg; run it under /usr/bin/time -v for the
+//                                       peak memory
+//   stitch_bench --psnr PAGE TILE_DIR   print the PSNR of PAGE against the decoded tiles,
+//                                       over every tile leaving out 2 pixels along its edges
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -135,6 +140,73 @@ private:
     std::string m_path;
 };
 
+// Decodes JPEG data to packed RGB.
+std::vector<unsigned char> decodeRgb(const std::string &jpeg, int &width, int &height)
+{
+    TjHandle decompressor(tjInitDecompress());
+    if (!decompressor)
+        fail("while creating a JPEG decompressor", nullptr);
+    const auto *data = reinterpret_cast<const unsigned char *>(jpeg.data());
+    int subsampling = 0;
+    int colourspace = 0;
+    if (tjDecompressHeader3(decompressor.get(), data, jpeg.size(), &width, &height, &subsampling,
+                            &colourspace)
+        != 0)
+        fail("while reading a JPEG header", decompressor.get());
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
+    if (tjDecompress2(decompressor.get(), data, jpeg.size(), rgb.data(), width, 0, height, TJPF_RGB, 0)
+        != 0)
+        fail("while decoding a JPEG", decompressor.get());
+    return rgb;
+}
+
+// PSNR in dB of a page against its decoded tiles (`tileData`, in layout order), over
+// every tile leaving out 2 pixels along its edges (where decoders blend the chroma of
+// neighbouring tiles); infinity when the page shows the tiles' own pixels there.
+double pagePsnr(const std::string &page, const std::vector<std::string> &tileData)
+{
+    int pageWidth = 0;
+    int pageHeight = 0;
+    const std::vector<unsigned char> pixels = decodeRgb(page, pageWidth, pageHeight);
+    constexpr int Margin = 2;
+    double squares = 0;
+    std::size_t samples = 0;
+    for (int i = 0; i < TilesPerPage; ++i) {
+        int width = 0;
+        int height = 0;
+        const std::vector<unsigned char> tile = decodeRgb(tileData[i], width, height);
+        const int left = i % Columns * TileWidth;
+        const int top = i / Columns * TileHeight;
+        for (int y = Margin; y < height - Margin; ++y) {
+            for (int x = Margin; x < width - Margin; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    const double difference =
+                        double(tile[(static_cast<std::size_t>(y) * width + x) * 3 + c])
+                        - double(pixels[(static_cast<std::size_t>(top + y) * pageWidth + left + x) * 3 + c]);
+                    squares += difference * difference;
+                    ++samples;
+                }
+            }
+        }
+    }
+    if (squares == 0)
+        return std::numeric_limits<double>::infinity();
+    return 10 * std::log10(255.0 * 255.0 / (squares / static_cast<double>(samples)));
+}
+
+struct Path
+{
+    const char *name;
+    bool lossless;
+    bool optimiseHuffman;
+};
+
+constexpr Path Paths[] = {
+    {"pixels", false, false},
+    {"lossless", true, false},
+    {"lossless-optimised", true, true},
+};
+
 void setTileCounters(benchmark::State &state)
 {
     std::size_t bytes = 0;
@@ -149,6 +221,9 @@ void BM_AssemblePage(benchmark::State &state)
     const std::string pageBase = velmora::PageBase(dir.path(), 1);
     const std::string pageImage = pageBase + ".jpg";
     velmora::PageStitcher stitcher({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+    const Path &path = Paths[state.range(0)];
+    stitcher.setEncoding({path.lossless, path.optimiseHuffman});
+    state.SetLabel(path.name);
     std::int32_t pageBytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -165,8 +240,9 @@ void BM_AssemblePage(benchmark::State &state)
     }
     setTileCounters(state);
     state.counters["page_KB"] = pageBytes / 1024.0;
+    state.counters["PSNR_dB"] = pagePsnr(velmora::ReadWholeFile(pageImage), tiles());
 }
-BENCHMARK(BM_AssemblePage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AssemblePage)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The codec work alone: each tile decoded from memory into its place on one canvas,
 // then one encode, with every buffer and handle reused.
@@ -220,13 +296,26 @@ int dumpTiles(const std::string &dir)
 }
 
 // Stitches `pages` pages in `dir`, the tiles copied in before each page (from
-// `tileDir` when given, else made here), and prints wall and CPU time per page.
-int stitchPages(int pages, const std::string &dir, const std::string &tileDir)
+// `tileDir` when given, else made here), on `path` (empty: the stitcher's own choice),
+// and prints wall and CPU time and bytes per page. The last page stays as DIR/last.jpg.
+int stitchPages(int pages, const std::string &dir, const std::string &tileDir,
+                const std::string &path)
 {
     if (pages <= 0)
         throw std::runtime_error("the number of pages must be positive");
     std::filesystem::create_directories(dir);
     velmora::PageStitcher stitcher({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+    if (!path.empty()) {
+        const Path *chosen = nullptr;
+        for (const Path &candidate : Paths)
+            if (path == candidate.name)
+                chosen = &candidate;
+        if (!chosen)
+            throw std::runtime_error("unknown path '" + path
+                                     + "' (pixels, lossless or lossless-optimised)");
+        stitcher.setEncoding({chosen->lossless, chosen->optimiseHuffman});
+    }
+    std::uintmax_t lastBytes = 0;
     std::chrono::steady_clock::duration wall{};
     std::clock_t cpu = 0;
     for (int page = 1; page <= pages; ++page) {
@@ -249,11 +338,30 @@ int stitchPages(int pages, const std::string &dir, const std::string &tileDir)
         }
         cpu += std::clock() - startCpu;
         wall += std::chrono::steady_clock::now() - start;
-        std::filesystem::remove(pageBase + ".jpg");
+        if (page == pages) {
+            lastBytes = std::filesystem::file_size(pageBase + ".jpg");
+            std::filesystem::rename(pageBase + ".jpg", dir + "/last.jpg");
+        } else {
+            std::filesystem::remove(pageBase + ".jpg");
+        }
     }
-    std::printf("%.2f ms/page wall, %.2f ms/page cpu, over %d pages\n",
+    const char *made = stitcher.lastPath() == velmora::PageStitcher::PagePath::Lossless ? "lossless"
+                                                                                      : "pixels";
+    std::printf("%.2f ms/page wall, %.2f ms/page cpu, over %d pages, %ju bytes/page, %s\n",
                 std::chrono::duration<double, std::milli>(wall).count() / pages,
-                1000.0 * static_cast<double>(cpu) / CLOCKS_PER_SEC / pages, pages);
+                1000.0 * static_cast<double>(cpu) / CLOCKS_PER_SEC / pages, pages, lastBytes,
+                made);
+    return 0;
+}
+
+// Prints the PSNR of `page` against the tiles in `tileDir` (as --dump-tiles writes them).
+int printPsnr(const std::string &page, const std::string &tileDir)
+{
+    std::vector<std::string> tileData;
+    for (int i = 0; i < TilesPerPage; ++i)
+        tileData.push_back(velmora::ReadWholeFile(velmora::PageBase(tileDir, 1)
+                                                  + std::string(velmora::TileSuffixes[i])));
+    std::printf("%.1f dB PSNR\n", pagePsnr(velmora::ReadWholeFile(page), tileData));
     return 0;
 }
 
@@ -265,10 +373,15 @@ int main(int argc, char **argv)
         const std::string_view mode = argc > 1 ? argv[1] : "";
         if (mode == "--dump-tiles" && argc == 3)
             return dumpTiles(argv[2]);
-        if (mode == "--stitch-pages" && (argc == 4 || argc == 5))
-            return stitchPages(std::atoi(argv[2]), argv[3], argc == 5 ? argv[4] : "");
-        if (mode == "--dump-tiles" || mode == "--stitch-pages") {
-            std::fprintf(stderr, "usage: %s --dump-tiles DIR | --stitch-pages N DIR [TILE_DIR]\n",
+        if (mode == "--stitch-pages" && argc >= 4 && argc <= 6)
+            return stitchPages(std::atoi(argv[2]), argv[3], argc >= 5 ? argv[4] : "",
+                               argc == 6 ? argv[5] : "");
+        if (mode == "--psnr" && argc == 4)
+            return printPsnr(argv[2], argv[3]);
+        if (mode == "--dump-tiles" || mode == "--stitch-pages" || mode == "--psnr") {
+            std::fprintf(stderr,
+                         "usage: %s --dump-tiles DIR | --stitch-pages N DIR [TILE_DIR] "
+                         "[pixels|lossless|lossless-optimised] | --psnr PAGE TILE_DIR\n",
                          argv[0]);
             return 2;
         }

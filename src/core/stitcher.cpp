@@ -9,13 +9,16 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <span>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include <turbojpeg.h>
 
 #include "core/atomicfile.h"
+#include "core/coefficientjoin.h"
 #include "core/error.h"
 #include "core/jpeghandles.h"
 #include "core/naming.h"
@@ -42,6 +45,7 @@ constexpr int PageSubsampling = TJSAMP_420;
 constexpr std::int64_t MaxPagePixels = 100'000'000;
 
 constexpr std::size_t BytesPerPixel = 3; // TJPF_RGB
+constexpr std::size_t CmykBytesPerPixel = 4; // TJPF_CMYK
 
 struct Tile
 {
@@ -50,6 +54,7 @@ struct Tile
     std::string bytes;
     int width = 0;
     int height = 0;
+    int colourspace = TJCS_RGB; // TJCS_*, from the header
     int x = 0;
     int y = 0;
 };
@@ -97,6 +102,9 @@ void retry(int limit, Attempt &&attempt)
             return;
         } catch (const DamagedTile &) {
             throw;
+        } catch (const DiskError &) {
+            // The folder will not take the page however often it is asked.
+            throw;
         } catch (const Error &) {
             if (++failures >= limit)
                 throw;
@@ -123,6 +131,11 @@ struct PageStitcher::Private
     TjBuffer output;
     unsigned long outputCapacity = 0;
     std::array<Tile, MaxTilesPerPage> tiles;
+    // CMYK tiles are decoded here first, one buffer per decoding thread.
+    std::array<std::vector<unsigned char>, 2> cmykScratch;
+    JoinOutput joined;
+    Encoding encoding;
+    PagePath lastPath = PagePath::None;
 
     // Per page.
     std::string pageLabel; // "while stitching page 0037: "
@@ -141,9 +154,13 @@ struct PageStitcher::Private
     void measure();
     void readTile(Tile &tile);
     void composeAndSave();
+    bool joinLosslessly();
+    std::string_view encodePixels();
     void decodeTiles(std::size_t pitch);
-    bool decodeTile(tjhandle handle, const Tile &tile, std::size_t pitch);
+    bool decodeTile(tjhandle handle, const Tile &tile, std::size_t pitch,
+                    std::vector<unsigned char> &cmyk);
     void ensureCanvas(std::size_t bytes);
+    void ensureCmykScratch();
     void ensureOutput(unsigned long bytes);
     void removeTiles();
 };
@@ -153,6 +170,16 @@ PageStitcher::PageStitcher() : PageStitcher(Pauses{}) {}
 PageStitcher::PageStitcher(Pauses pauses) : d(std::make_unique<Private>(pauses)) {}
 
 PageStitcher::~PageStitcher() = default;
+
+void PageStitcher::setEncoding(Encoding encoding) noexcept
+{
+    d->encoding = encoding;
+}
+
+PageStitcher::PagePath PageStitcher::lastPath() const noexcept
+{
+    return d->lastPath;
+}
 
 int PageStitcher::rowsFor(int tilesPerPage) noexcept
 {
@@ -171,6 +198,7 @@ bool PageStitcher::AssemblePage(const std::string &pageBase, int tilesPerPage)
             return false;
     }
 
+    d->lastPath = PagePath::None;
     d->tileCount = count;
     d->pageImage = pageBase + ".jpg";
     d->pageLabel = "while stitching page " + fileNameOf(pageBase) + ": ";
@@ -253,19 +281,24 @@ void PageStitcher::Private::readTile(Tile &tile)
 // composing, so the sizes laid out are the sizes decoded.
 void PageStitcher::Private::measure()
 {
+    if (!decompressor)
+        prepare();
     for (int i = 0; i < tileCount; ++i) {
         Tile &tile = tiles[i];
         readTile(tile);
         int subsampling = 0;
-        int colourspace = 0;
         if (tjDecompressHeader3(decompressor.get(),
                                 reinterpret_cast<const unsigned char *>(tile.bytes.data()),
                                 tile.bytes.size(), &tile.width, &tile.height, &subsampling,
-                                &colourspace)
+                                &tile.colourspace)
             != 0) {
-            throw failure("tile " + tile.name + " is not a readable JPEG ("
-                              + tjGetErrorStr2(decompressor.get()) + ")",
-                          tjGetErrorCode(decompressor.get()));
+            const Error error = failure("tile " + tile.name + " is not a readable JPEG ("
+                                            + tjGetErrorStr2(decompressor.get()) + ")",
+                                        tjGetErrorCode(decompressor.get()));
+            // A handle whose header reading failed half-way is left in that state, and
+            // every header it reads after fails too: the next attempt gets a fresh one.
+            decompressor.reset();
+            throw error;
         }
         if (tile.width <= 0 || tile.height <= 0)
             throw failure("tile " + tile.name + " is not a readable JPEG (no pixels)");
@@ -338,16 +371,70 @@ void PageStitcher::Private::ensureOutput(unsigned long bytes)
     outputCapacity = bytes;
 }
 
+namespace {
+
+bool isCmyk(const Tile &tile)
+{
+    return tile.colourspace == TJCS_CMYK || tile.colourspace == TJCS_YCCK;
+}
+
+} // namespace
+
+// The decoder turns no CMYK into RGB: such tiles go through a scratch buffer, sized here
+// for the largest of them before any decoding thread starts.
+void PageStitcher::Private::ensureCmykScratch()
+{
+    std::size_t largest = 0;
+    for (int i = 0; i < tileCount; ++i) {
+        if (isCmyk(tiles[i]))
+            largest = std::max(largest, static_cast<std::size_t>(tiles[i].width)
+                                            * static_cast<std::size_t>(tiles[i].height)
+                                            * CmykBytesPerPixel);
+    }
+    try {
+        for (std::vector<unsigned char> &scratch : cmykScratch) {
+            if (scratch.size() < largest)
+                scratch.resize(largest);
+        }
+    } catch (const std::bad_alloc &) {
+        throw failure("cannot allocate " + std::to_string(largest)
+                          + " bytes for decoding a CMYK tile",
+                      ENOMEM);
+    }
+}
+
 // Decodes `tile` straight into its place on the canvas. A warning (truncated or damaged
 // data) counts as a failure: such a page is not saved.
-bool PageStitcher::Private::decodeTile(tjhandle handle, const Tile &tile, std::size_t pitch)
+bool PageStitcher::Private::decodeTile(tjhandle handle, const Tile &tile, std::size_t pitch,
+                                       std::vector<unsigned char> &cmyk)
 {
     unsigned char *place = canvas.get() + static_cast<std::size_t>(tile.y) * pitch
                            + static_cast<std::size_t>(tile.x) * BytesPerPixel;
-    return tjDecompress2(handle, reinterpret_cast<const unsigned char *>(tile.bytes.data()),
-                         tile.bytes.size(), place, tile.width, static_cast<int>(pitch),
-                         tile.height, TJPF_RGB, TJFLAG_STOPONWARNING)
-           == 0;
+    const auto *data = reinterpret_cast<const unsigned char *>(tile.bytes.data());
+    if (!isCmyk(tile)) {
+        return tjDecompress2(handle, data, tile.bytes.size(), place, tile.width,
+                             static_cast<int>(pitch), tile.height, TJPF_RGB, TJFLAG_STOPONWARNING)
+               == 0;
+    }
+
+    // Shown as browsers show CMYK JPEGs: the values as stored are taken as inverted
+    // (Adobe's way), so each of R, G, B is C, M, Y times K / 255.
+    const std::size_t cmykPitch = static_cast<std::size_t>(tile.width) * CmykBytesPerPixel;
+    if (tjDecompress2(handle, data, tile.bytes.size(), cmyk.data(), tile.width,
+                      static_cast<int>(cmykPitch), tile.height, TJPF_CMYK, TJFLAG_STOPONWARNING)
+        != 0)
+        return false;
+    for (int y = 0; y < tile.height; ++y) {
+        const unsigned char *from = cmyk.data() + static_cast<std::size_t>(y) * cmykPitch;
+        unsigned char *to = place + static_cast<std::size_t>(y) * pitch;
+        for (int x = 0; x < tile.width; ++x, from += CmykBytesPerPixel, to += BytesPerPixel) {
+            const unsigned k = from[3];
+            to[0] = static_cast<unsigned char>((from[0] * k + 127) / 255);
+            to[1] = static_cast<unsigned char>((from[1] * k + 127) / 255);
+            to[2] = static_cast<unsigned char>((from[2] * k + 127) / 255);
+        }
+    }
+    return true;
 }
 
 // Tiles are decoded in layout order, so a later tile covers an earlier one. When no two
@@ -361,7 +448,7 @@ void PageStitcher::Private::decodeTiles(std::size_t pitch)
         try {
             helper = std::thread([this, pitch, &helperFailed] {
                 for (int i = 1; i < tileCount; i += 2) {
-                    if (!decodeTile(helperDecompressor.get(), tiles[i], pitch)) {
+                    if (!decodeTile(helperDecompressor.get(), tiles[i], pitch, cmykScratch[1])) {
                         helperFailed = i;
                         return;
                     }
@@ -375,7 +462,7 @@ void PageStitcher::Private::decodeTiles(std::size_t pitch)
 
     int failed = -1;
     for (int i = 0; i < tileCount; i += step) {
-        if (!decodeTile(decompressor.get(), tiles[i], pitch)) {
+        if (!decodeTile(decompressor.get(), tiles[i], pitch, cmykScratch[0])) {
             failed = i;
             break;
         }
@@ -396,9 +483,47 @@ void PageStitcher::Private::decodeTiles(std::size_t pitch)
 
 void PageStitcher::Private::composeAndSave()
 {
+    const bool lossless = encoding.lossless && joinLosslessly();
+    const std::string_view page = lossless ? joined.bytes() : encodePixels();
+    try {
+        WriteFileAtomically(pageImage, page);
+    } catch (const DiskError &e) {
+        throw DiskError(pageLabel + e.what(), e.code());
+    } catch (const Error &e) {
+        throw failure(e.what(), e.code());
+    }
+    lastPath = lossless ? PagePath::Lossless : PagePath::Pixels;
+}
+
+// The page from the tiles' DCT blocks, when their grid allows an exact join; false
+// leaves the page to the pixel path.
+bool PageStitcher::Private::joinLosslessly()
+{
+    std::array<JoinPiece, MaxTilesPerPage> pieces;
+    for (int i = 0; i < tileCount; ++i) {
+        const Tile &tile = tiles[i];
+        pieces[i] = JoinPiece{tile.bytes, tile.x, tile.y, tile.width, tile.height};
+    }
+    try {
+        return JoinCoefficients(std::span<const JoinPiece>(pieces.data(), tileCount),
+                                canvasWidth, canvasHeight, BackgroundLevel,
+                                encoding.optimiseHuffman, joined);
+    } catch (const DamagedPiece &e) {
+        const Error error = failure("tile " + tiles[e.index()].name + " is not a readable JPEG ("
+                                    + e.what() + ")");
+        throw DamagedTile(error.what(), error.code());
+    } catch (const Error &e) {
+        throw failure(e.what(), e.code());
+    }
+}
+
+// Decodes every tile onto the canvas and encodes the canvas.
+std::string_view PageStitcher::Private::encodePixels()
+{
     const std::size_t pitch = static_cast<std::size_t>(canvasWidth) * BytesPerPixel;
     const std::size_t canvasBytes = pitch * static_cast<std::size_t>(canvasHeight);
     ensureCanvas(canvasBytes);
+    ensureCmykScratch();
     std::memset(canvas.get(), BackgroundLevel, canvasBytes);
 
     decodeTiles(pitch);
@@ -418,13 +543,7 @@ void PageStitcher::Private::composeAndSave()
                           + tjGetErrorStr2(compressor.get()) + ")",
                       tjGetErrorCode(compressor.get()));
     }
-
-    try {
-        WriteFileAtomically(pageImage,
-                            std::string_view(reinterpret_cast<const char *>(jpeg), jpegSize));
-    } catch (const Error &e) {
-        throw failure(e.what(), e.code());
-    }
+    return std::string_view(reinterpret_cast<const char *>(jpeg), jpegSize);
 }
 
 void PageStitcher::Private::removeTiles()

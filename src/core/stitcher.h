@@ -17,6 +17,20 @@ public:
         std::chrono::milliseconds beforeRemoval{200};
     };
 
+    // How page images are encoded.
+    struct Encoding
+    {
+        // Join the tiles' DCT blocks without decoding them when their grid allows it
+        // (see JoinCoefficients); otherwise, or when false, decode and encode again.
+        bool lossless = true;
+        // Huffman tables fitted to each joined page instead of the standard ones.
+        bool optimiseHuffman = false;
+    };
+
+    // How the page image of the last AssemblePage call was made; None when that call
+    // wrote none.
+    enum class PagePath { None, Lossless, Pixels };
+
     PageStitcher();
     explicit PageStitcher(Pauses pauses);
     ~PageStitcher();
@@ -30,6 +44,9 @@ public:
     // composes pageBase + ".jpg" (unless a non-empty one exists), removes the layout's
     // tile files and returns true; an error passes out (Error) after the tiles are removed.
     bool AssemblePage(const std::string &pageBase, int tilesPerPage);
+
+    void setEncoding(Encoding encoding) noexcept;
+    PagePath lastPath() const noexcept;
 
 private:
     struct Private;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "actionsfixture.h"
+#include "core/atomicfile.h"
 #include "core/naming.h"
+#include "support/jpegfixture.h"
 
 using namespace velmora;
 using Box = MainView::Box;
@@ -116,4 +118,50 @@ TEST_F(Assemble, AnEmptyPageImageIsStitchedAgain)
     EXPECT_EQ(view.panels[1], QStringLiteral("组图完毕"));
     EXPECT_GT(GetFileSize(pageImage(2)), 100);
     EXPECT_EQ(site->countRequests("0002_2_2.jpg"), 1);
+}
+
+// The site's tiles as it serves them by default (400x528 at quality 85, 4:2:0) sit on the
+// MCU grid: every page image the actions make holds the tiles' own DCT blocks.
+class AlignedIssue : public ActionsFixture
+{
+};
+
+TEST_F(AlignedIssue, PagesHoldTheTilesOwnBlocks)
+{
+    site::Scenario scenario;
+    site::Issue &issue = scenario.issues.front();
+    issue.tileWidth = 400;
+    issue.tileHeight = 528;
+    issue.tileQuality = 85;
+    startSite(scenario);
+    ASSERT_TRUE(initialise());
+    view.boxes[Box::Edit4] = "1";
+    view.boxes[Box::Edit7] = "4"; // pages 1 to 3
+    ASSERT_TRUE(downloadUntilDone());
+    EXPECT_TRUE(view.errors.isEmpty()) << view.errors.join("\n").toStdString();
+    EXPECT_EQ(tileFilesLeft(), 0);
+
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        const JpegCoefficients joined = readCoefficients(ReadWholeFile(pageImage(page)), "the page");
+        ASSERT_EQ(joined.width, 1200);
+        ASSERT_EQ(joined.height, 2112);
+        int differing = 0;
+        for (int i = 0; i < 12; ++i) {
+            const std::string tile =
+                site::MakeSolidJpeg(400, 528, site::TileColour(page, i / 3 + 1, i % 3 + 1), 85);
+            const JpegCoefficients own = readCoefficients(tile, "tile " + std::to_string(i));
+            for (std::size_t c = 0; c < own.components.size(); ++c) {
+                const auto &from = own.components[c];
+                const auto &to = joined.components.at(c);
+                EXPECT_EQ(from.quant, to.quant);
+                const int offsetX = i % 3 * 400 / own.mcuWidth * from.hSampling;
+                const int offsetY = i / 3 * 528 / own.mcuHeight * from.vSampling;
+                for (int by = 0; by < from.heightInBlocks; ++by)
+                    for (int bx = 0; bx < from.widthInBlocks; ++bx)
+                        differing += from.block(bx, by) != to.block(bx + offsetX, by + offsetY);
+            }
+        }
+        EXPECT_EQ(differing, 0) << "blocks that differ from the tiles'";
+    }
 }

@@ -73,9 +73,7 @@ TEST_F(DiskErrors, AFolderThatTakesNoTilesStopsTheRun)
         EXPECT_GT(GetFileSize(pageImage(page)), 0) << page;
 }
 
-// Needs the stitcher to let the DiskError of its page image write pass out as it is
-// (today it passes a plain Error after 200 attempts, and the refill takes over).
-TEST_F(DiskErrors, DISABLED_APageImageThatCannotBeWrittenStopsTheAssembly)
+TEST_F(DiskErrors, APageImageThatCannotBeWrittenStopsTheAssembly)
 {
     startSite();
     ASSERT_TRUE(initialise());

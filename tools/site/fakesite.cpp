@@ -159,7 +159,7 @@ std::optional<TileRequest> parseTilePath(const std::vector<Issue> &issues, const
     return std::nullopt;
 }
 
-using JpegKey = std::tuple<int, int, std::uint8_t, std::uint8_t, std::uint8_t>;
+using JpegKey = std::tuple<int, int, int, std::uint8_t, std::uint8_t, std::uint8_t>;
 
 } // namespace
 
@@ -206,15 +206,15 @@ struct FakeSite::Private
 
     std::string ownHost() const { return "127.0.0.1:" + std::to_string(port); }
 
-    std::shared_ptr<const std::string> jpeg(Size size, Rgb colour)
+    std::shared_ptr<const std::string> jpeg(Size size, int quality, Rgb colour)
     {
-        const JpegKey key{size.width, size.height, colour.r, colour.g, colour.b};
+        const JpegKey key{size.width, size.height, quality, colour.r, colour.g, colour.b};
         {
             std::lock_guard lock(jpegMutex);
             if (auto found = jpegs.find(key); found != jpegs.end())
                 return found->second;
         }
-        auto made = std::make_shared<const std::string>(MakeSolidJpeg(size.width, size.height, colour));
+        auto made = std::make_shared<const std::string>(MakeSolidJpeg(size.width, size.height, colour, quality));
         std::lock_guard lock(jpegMutex);
         return jpegs.emplace(key, std::move(made)).first->second;
     }
@@ -332,7 +332,8 @@ struct FakeSite::Private
         }
 
         const Size size = TileSize(*tile->issue, tile->row, tile->column);
-        const auto body = jpeg(size, TileColour(tile->page, tile->row, tile->column));
+        const auto body = jpeg(size, tile->issue->tileQuality,
+                               TileColour(tile->page, tile->row, tile->column));
         if (!fault) {
             response.set_content(*body, "image/jpeg");
             return;

@@ -36,6 +36,7 @@ struct Issue
     std::string picturePath = "/2011/0520/k7x"; // under /data/magazine, no trailing "/"
     int tileWidth = 60;                   // size of every tile...
     int tileHeight = 80;
+    int tileQuality = 92;                 // JPEG quality of every tile (4:2:0)
     bool unequalTiles = false;            // ...unless: column 3 is 2/3 as wide, the last row 3/4 as high
     bool withTitle = true;                // false: the page has no <title> element at all
     std::string titleText;                // when set, the whole text of <title> (replaces title + site name)

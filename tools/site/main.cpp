@@ -31,7 +31,9 @@ Options:
   --pages N              page count of the main issue (default 96)
   --tiles 12|15|18       tiles per page of the main issue (default 12)
   --title TEXT           title of the main issue, UTF-8 (default 样刊周报2011(05):春季-夏季)
-  --tile-size WxH        size of every tile of both issues (default 60x80)
+  --tile-size WxH        size of every tile of both issues (default 400x528, on the
+                         16-pixel grid the stitcher joins losslessly; 60x80 is not)
+  --tile-quality Q       JPEG quality of every tile of both issues (default 85)
   --unequal              column 3 is 2/3 as wide and the last row 3/4 as high
   --fail TILE:KIND:TIMES[:MS]
                          fault for tile TILE (a file name such as 0037_2_2.jpg,
@@ -113,6 +115,10 @@ Options parseOptions(int argc, char **argv)
     second.pageCount = 48;
     second.tilesPerPage = 15;
     second.picturePath = "/2011/0601/m3q";
+    // Tiles as the site serves them: 400x528 at quality 85, 4:2:0.
+    main.tileWidth = second.tileWidth = 400;
+    main.tileHeight = second.tileHeight = 528;
+    main.tileQuality = second.tileQuality = 85;
 
     const std::vector<std::string> args(argv + 1, argv + argc);
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -146,6 +152,10 @@ Options parseOptions(int argc, char **argv)
             main.tileHeight = second.tileHeight = toInt(size.substr(x + 1), "tile height");
             if (main.tileWidth < 1 || main.tileHeight < 1)
                 throw std::runtime_error("invalid tile size '" + size + "'");
+        } else if (arg == "--tile-quality") {
+            main.tileQuality = second.tileQuality = toInt(value(), "tile quality");
+            if (main.tileQuality < 1 || main.tileQuality > 100)
+                throw std::runtime_error("invalid tile quality: must be 1 to 100");
         } else if (arg == "--unequal") {
             main.unequalTiles = second.unequalTiles = true;
         } else if (arg == "--fail") {
