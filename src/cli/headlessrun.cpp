@@ -1,0 +1,291 @@
+#include "cli/headlessrun.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <set>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "app/actions.h"
+#include "app/appstate.h"
+#include "cli/cliview.h"
+#include "cli/issuebooks.h"
+#include "cli/progressline.h"
+#include "cli/stopsignal.h"
+#include "core/book.h"
+#include "core/encoding.h"
+#include "core/naming.h"
+
+namespace velmora {
+
+namespace {
+
+// How often the live line and the count of finished pages are brought up to date.
+constexpr int RefreshMs = 250;
+
+Pauses pausesFor(bool testPauses)
+{
+    Pauses pauses;
+    if (testPauses) {
+        pauses.afterTileRequest = std::chrono::milliseconds(0);
+        pauses.afterPageSave = std::chrono::milliseconds(0);
+        pauses.beforeTileRemoval = std::chrono::milliseconds(0);
+        pauses.beforeAutoPressMs = 20;
+    }
+    return pauses;
+}
+
+int boxNumber(const CliView &view, MainView::Box box)
+{
+    return StrToInt(view.boxText(box).toStdString());
+}
+
+} // namespace
+
+// Everything of one address; kept until the end, as workers of a failed run may still
+// hold on to its limiters.
+struct HeadlessRun::Issue
+{
+    Issue(const CliOptions &options)
+        : view(options.proxy)
+        , progress(ProgressLine::styleFor(options.quiet))
+        , actions(state, view, SiteConfig::fromEnvironment(), pausesFor(options.testPauses))
+    {
+        actions.setProxyTicked(options.proxy);
+    }
+
+    AppState state;
+    CliView view;
+    ProgressLine progress;
+    Actions actions;
+    QString name;  // the address, then the title
+    int first = 0;
+    int last = -1;
+    std::set<int> pagesDone;
+    bool permitsHeld = false;
+};
+
+HeadlessRun::HeadlessRun(CliOptions options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+{
+}
+
+HeadlessRun::~HeadlessRun() = default;
+
+int HeadlessRun::exec()
+{
+    StopSignal stopSignal;
+    connect(&stopSignal, &StopSignal::stopRequested, this, &HeadlessRun::onStopRequested);
+
+    const QString dir = QDir::cleanPath(QDir(m_options.outputDir).absolutePath());
+    if (!QDir().mkpath(dir) || !QFileInfo(dir).isDir()) {
+        writeStderr(QStringLiteral("velmora-downloader: cannot create the output directory \"%1\"\n").arg(dir));
+        return ExitUsage;
+    }
+    m_options.outputDir = dir;
+
+    int status = ExitComplete;
+    for (const QString &address : m_options.addresses) {
+        status = std::max(status, runIssue(address));
+        if (StopSignal::flag())
+            exitStopped();
+    }
+    return status;
+}
+
+int HeadlessRun::runIssue(const QString &address)
+{
+    m_issues.push_back(std::make_unique<Issue>(m_options));
+    Issue &issue = *m_issues.back();
+    CliView &view = issue.view;
+    ProgressLine &progress = issue.progress;
+
+    issue.state.AppDir = m_options.outputDir.toStdString() + "/";
+    view.setBoxText(MainView::Box::ISBN, address);
+    view.onStage = [this, &issue](const QString &text) {
+        countPagesDone(issue);
+        issue.progress.stage(text);
+    };
+    view.onTileFetched = [&progress] { progress.tileFetched(); };
+    view.onError = [&issue](const QString &text) { issue.progress.error(issue.name + QStringLiteral(": ") + text); };
+    issue.name = address;
+    progress.setName(address);
+
+    // Initialise. A stop meanwhile waits for its end: it writes index.html.
+    m_stage = Stage::Initialising;
+    try {
+        issue.actions.Button1Click();
+    } catch (const std::exception &e) {
+        m_stage = Stage::Idle;
+        progress.finish();
+        progress.error(address + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        return ExitUsage;
+    }
+    m_stage = Stage::Idle;
+    if (StopSignal::flag())
+        exitStopped();
+
+    const QString title = QString::fromStdString(GbkToUtf8(issue.state.MagazineTitle));
+    issue.name = title.isEmpty() ? address : title;
+    progress.setName(issue.name);
+
+    // The range: the window's after Initialise, unless given.
+    if (m_options.first)
+        view.setBoxText(MainView::Box::Edit4, QString::number(*m_options.first));
+    if (m_options.last)
+        view.setBoxText(MainView::Box::Edit7, QString::number(*m_options.last + 1));
+    try {
+        issue.first = boxNumber(view, MainView::Box::Edit4);
+        issue.last = boxNumber(view, MainView::Box::Edit7) - 1;
+    } catch (const std::exception &e) {
+        progress.finish();
+        progress.error(address + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        return ExitUsage;
+    }
+    if (issue.first > issue.last) {
+        progress.finish();
+        progress.error(QStringLiteral("%1: nothing to download: the range %2 to %3 is empty")
+                           .arg(address)
+                           .arg(issue.first)
+                           .arg(issue.last));
+        return ExitUsage;
+    }
+    progress.setRange(issue.last - issue.first + 1, issue.state.TilesPerPage);
+    countPagesDone(issue);
+
+    QTimer refresh;
+    refresh.setInterval(RefreshMs);
+    connect(&refresh, &QTimer::timeout, this, [this, &issue] {
+        countPagesDone(issue);
+        issue.progress.refresh();
+    });
+    refresh.start();
+
+    // Download; the actions go on by themselves (refill included) until an end text.
+    m_stage = Stage::Working;
+    try {
+        issue.actions.downpicClick();
+    } catch (const std::exception &e) {
+        view.showError(QString::fromUtf8(e.what()));
+    }
+    while (view.outcome() == CliView::Outcome::Running)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    refresh.stop();
+    countPagesDone(issue);
+
+    if (view.outcome() != CliView::Outcome::Complete) {
+        // Nothing of this issue may go on fetching while the next one runs.
+        holdAllPermits(issue);
+        m_stage = Stage::Idle;
+        progress.finish();
+        if (view.outcome() == CliView::Outcome::GaveUp)
+            progress.error(issue.name + QStringLiteral(": ") + view.label());
+        return ExitIncomplete;
+    }
+    m_stage = Stage::Idle;
+    progress.finish();
+
+    if (!m_options.books.any())
+        return ExitComplete;
+    m_stage = Stage::Packing;
+    try {
+        for (const std::string &book :
+             PackIssue(issue.state, issue.first, issue.last, m_options.books, &StopSignal::flag()))
+            progress.note(QStringLiteral("wrote ") + QString::fromStdString(book));
+    } catch (const PackingStopped &) {
+        exitStopped();
+    } catch (const std::exception &e) {
+        m_stage = Stage::Idle;
+        progress.error(QString::fromUtf8(e.what()));
+        return ExitIncomplete;
+    }
+    m_stage = Stage::Idle;
+    return ExitComplete;
+}
+
+void HeadlessRun::countPagesDone(Issue &issue)
+{
+    if (issue.last < issue.first)
+        return;
+    for (int page = issue.first; page <= issue.last; ++page) {
+        if (!issue.pagesDone.count(page) && GetFileSize(PageImage(issue.state.SaveDir, page)) > 0)
+            issue.pagesDone.insert(page);
+    }
+    issue.progress.setPagesDone(static_cast<int>(issue.pagesDone.size()));
+}
+
+void HeadlessRun::onStopRequested()
+{
+    // Initialise and packing look at the flag when they are done.
+    if (m_stage != Stage::Working)
+        return;
+    exitStopped();
+}
+
+void HeadlessRun::holdAllPermits(Issue &issue)
+{
+    if (issue.permitsHeld)
+        return;
+    issue.permitsHeld = true;
+    const AppState &state = issue.state;
+    // Workers take a permit before they fetch or stitch and give it back when their
+    // file is whole. Holding every permit means no file is being written and none will
+    // be; workers still waiting simply never start. Polling rather than waiting beats
+    // the many waiting workers to each permit that comes free.
+    for (const auto &limiter : {state.DownloadLimiter, state.AssemblyLimiter}) {
+        if (!limiter)
+            continue;
+        for (int held = 0; held < limiter->permits();) {
+            if (limiter->tryAcquire())
+                ++held;
+            else
+                std::this_thread::yield();
+        }
+    }
+}
+
+void HeadlessRun::exitStopped()
+{
+    for (const auto &issue : m_issues)
+        holdAllPermits(*issue);
+    if (!m_issues.empty())
+        m_issues.back()->progress.finish();
+    writeStderr(QStringLiteral("velmora-downloader: stopped; finished pages are kept\n"));
+    std::fflush(nullptr);
+    // Workers that never got a permit are still waiting; they end with the process.
+    std::quick_exit(ExitStopped);
+}
+
+int RunWithoutWindow(const CommandLine &commandLine, CommandLine::Mode mode)
+{
+    switch (mode) {
+    case CommandLine::Mode::Help: {
+        const QByteArray text = commandLine.helpText().toUtf8();
+        std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
+        return ExitComplete;
+    }
+    case CommandLine::Mode::Version: {
+        const QByteArray text = CommandLine::versionText().toUtf8();
+        std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
+        return ExitComplete;
+    }
+    case CommandLine::Mode::Error:
+        writeStderr(QStringLiteral("velmora-downloader: %1\nTry 'velmora-downloader --help' for more information.\n")
+                        .arg(commandLine.errorText()));
+        return ExitUsage;
+    case CommandLine::Mode::Window:
+    case CommandLine::Mode::Headless:
+        break;
+    }
+    HeadlessRun run(commandLine.options());
+    return run.exec();
+}
+
+} // namespace velmora
