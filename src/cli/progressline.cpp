@@ -119,6 +119,10 @@ void ProgressLine::stage(const QString &text)
     if (text == m_stage)
         return;
     m_stage = text;
+    if (text == QStringLiteral("下载中")) {
+        m_downloadStarted = Clock::now();
+        m_recentTiles.clear();
+    }
     if (m_style == Style::Plain) {
         QString line = m_name + QStringLiteral(": ") + text;
         if (m_pages > 0)
@@ -146,12 +150,15 @@ void ProgressLine::setPagesDone(int pages)
 
 double ProgressLine::tilesPerSecond() const
 {
-    if (m_recentTiles.size() < 2)
+    // Over the tiles of the current download run within the last few seconds.
+    const auto now = Clock::now();
+    const auto since = std::max(m_downloadStarted, now - RateWindow);
+    const auto span = std::chrono::duration<double>(now - since).count();
+    if (span < 1.0 || m_recentTiles.empty())
         return 0.0;
-    const auto span = std::max(Clock::now() - m_recentTiles.front(),
-                               std::chrono::steady_clock::duration(std::chrono::seconds(1)));
-    return static_cast<double>(m_recentTiles.size())
-           / std::chrono::duration<double>(std::min<Clock::duration>(span, RateWindow)).count();
+    const auto counted = m_recentTiles.end()
+                         - std::lower_bound(m_recentTiles.begin(), m_recentTiles.end(), since);
+    return static_cast<double>(counted) / span;
 }
 
 QString ProgressLine::liveText() const

@@ -62,6 +62,7 @@ private:
     long long m_tiles = 0;
     std::deque<std::chrono::steady_clock::time_point> m_recentTiles;
     std::chrono::steady_clock::time_point m_started;
+    std::chrono::steady_clock::time_point m_downloadStarted;
     bool m_drawn = false;
     bool m_finished = false;
 };
