@@ -48,6 +48,7 @@ bool Actions::startWorker(StatusWorker *worker, void (Actions::*onEnd)(quint64),
         delete worker;
         return false;
     }
+    emit workerStarted(worker);
     return true;
 }
 

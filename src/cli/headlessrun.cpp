@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <exception>
 #include <set>
-#include <thread>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include "app/actions.h"
@@ -58,6 +60,8 @@ struct HeadlessRun::Issue
         , actions(state, view, SiteConfig::fromEnvironment(), pausesFor(options.testPauses))
     {
         actions.setProxyTicked(options.proxy);
+        QObject::connect(&actions, &Actions::workerStarted, &actions,
+                         [this](QThread *worker) { workers << worker; });
     }
 
     AppState state;
@@ -68,7 +72,7 @@ struct HeadlessRun::Issue
     int first = 0;
     int last = -1;
     std::set<int> pagesDone;
-    bool permitsHeld = false;
+    QList<QPointer<QThread>> workers;
 };
 
 HeadlessRun::HeadlessRun(CliOptions options, QObject *parent)
@@ -163,6 +167,7 @@ int HeadlessRun::runIssue(const QString &address)
     QTimer refresh;
     refresh.setInterval(RefreshMs);
     connect(&refresh, &QTimer::timeout, this, [this, &issue] {
+        issue.workers.removeAll(QPointer<QThread>());
         countPagesDone(issue);
         issue.progress.refresh();
     });
@@ -182,7 +187,7 @@ int HeadlessRun::runIssue(const QString &address)
 
     if (view.outcome() != CliView::Outcome::Complete) {
         // Nothing of this issue may go on fetching while the next one runs.
-        holdAllPermits(issue);
+        stopWorkers(issue);
         m_stage = Stage::Idle;
         progress.finish();
         if (view.outcome() == CliView::Outcome::GaveUp)
@@ -229,37 +234,30 @@ void HeadlessRun::onStopRequested()
     exitStopped();
 }
 
-void HeadlessRun::holdAllPermits(Issue &issue)
+void HeadlessRun::stopWorkers(Issue &issue)
 {
-    if (issue.permitsHeld)
-        return;
-    issue.permitsHeld = true;
-    const AppState &state = issue.state;
-    // Workers take a permit before they fetch or stitch and give it back when their
-    // file is whole. Holding every permit means no file is being written and none will
-    // be; workers still waiting simply never start. Polling rather than waiting beats
-    // the many waiting workers to each permit that comes free.
-    for (const auto &limiter : {state.DownloadLimiter, state.AssemblyLimiter}) {
-        if (!limiter)
-            continue;
-        for (int held = 0; held < limiter->permits();) {
-            if (limiter->tryAcquire())
-                ++held;
-            else
-                std::this_thread::yield();
-        }
+    // A worker asked to stop before it holds its permit ends without touching a file;
+    // one already fetching or stitching finishes its file, whole, and then ends.
+    for (const QPointer<QThread> &worker : std::as_const(issue.workers)) {
+        if (worker)
+            worker->requestInterruption();
     }
+    // Their deferred deletions need this thread, so the pointers stay good meanwhile.
+    for (const QPointer<QThread> &worker : std::as_const(issue.workers)) {
+        if (worker)
+            worker->wait();
+    }
+    issue.workers.clear();
 }
 
 void HeadlessRun::exitStopped()
 {
     for (const auto &issue : m_issues)
-        holdAllPermits(*issue);
+        stopWorkers(*issue);
     if (!m_issues.empty())
         m_issues.back()->progress.finish();
     writeStderr(QStringLiteral("velmora-downloader: stopped; finished pages are kept\n"));
     std::fflush(nullptr);
-    // Workers that never got a permit are still waiting; they end with the process.
     std::quick_exit(ExitStopped);
 }
 

@@ -33,8 +33,9 @@ private:
     int runIssue(const QString &address);
     void countPagesDone(Issue &issue);
     void onStopRequested();
-    // Waits until no tile or page of `issue` is being written and none can start.
-    static void holdAllPermits(Issue &issue);
+    // Stops the workers of `issue` and waits for them: afterwards no tile or page is
+    // being written and none will be.
+    static void stopWorkers(Issue &issue);
     [[noreturn]] void exitStopped();
 
     CliOptions m_options;
