@@ -161,33 +161,33 @@ double ProgressLine::tilesPerSecond() const
     return static_cast<double>(counted) / span;
 }
 
-QString ProgressLine::liveText() const
+QString ProgressLine::liveText(int columns) const
 {
-    QString text = m_name;
+    QString figures;
     if (!m_stage.isEmpty())
-        text += QStringLiteral("  ") + m_stage;
+        figures += QStringLiteral("  ") + m_stage;
     if (m_pages > 0)
-        text += QStringLiteral("  %1/%2 pages").arg(m_pagesDone).arg(m_pages);
+        figures += QStringLiteral("  %1/%2 pages").arg(m_pagesDone).arg(m_pages);
     if (m_tiles > 0)
-        text += QStringLiteral("  %1 tiles").arg(m_tiles);
-    if (m_finished || m_pagesDone == m_pages) {
+        figures += QStringLiteral("  %1 tiles").arg(m_tiles);
+    if (m_pages > 0 && m_pagesDone == m_pages) {
         const auto took = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - m_started);
-        text += QStringLiteral("  in ") + duration(took.count());
-        return text;
+        figures += QStringLiteral("  in ") + duration(took.count());
+    } else if (m_stage == QStringLiteral("下载中")) {
+        const double rate = tilesPerSecond();
+        if (rate > 0) {
+            figures += QStringLiteral("  %1 tiles/s").arg(rate, 0, 'f', 1);
+            // Tiles of the pages still missing, less those fetched for them already.
+            const long long missing = static_cast<long long>(m_pages - m_pagesDone) * m_tilesPerPage;
+            const long long forDonePages =
+                static_cast<long long>(m_pagesDone - std::max(0, m_pagesDoneAtStart)) * m_tilesPerPage;
+            const long long left = std::max(0LL, missing - std::max(0LL, m_tiles - forDonePages));
+            figures += QStringLiteral("  ETA ") + duration(static_cast<long long>(left / rate + 0.5));
+        }
     }
-    const double rate = tilesPerSecond();
-    if (rate > 0) {
-        text += QStringLiteral("  %1 tiles/s").arg(rate, 0, 'f', 1);
-        // Tiles of pages still missing, less those that came since the range was first seen.
-        const long long missing = static_cast<long long>(m_pages - m_pagesDone) * m_tilesPerPage;
-        const long long sinceStart = m_pagesDoneAtStart < 0
-                                         ? 0
-                                         : m_tiles - static_cast<long long>(m_pagesDone - m_pagesDoneAtStart)
-                                                         * m_tilesPerPage;
-        const long long left = std::max(0LL, missing - std::max(0LL, sinceStart));
-        text += QStringLiteral("  ETA ") + duration(static_cast<long long>(left / rate + 0.5));
-    }
-    return text;
+    // The figures matter most; the name gives way when the terminal is narrow.
+    const int nameColumns = std::max(8, columns - displayWidth(figures));
+    return cutToWidth(cutToWidth(m_name, nameColumns) + figures, columns);
 }
 
 void ProgressLine::clearLive()
@@ -202,7 +202,7 @@ void ProgressLine::draw()
 {
     if (m_style != Style::Live || m_finished || m_name.isEmpty())
         return;
-    writeStderr(QStringLiteral("\r") + cutToWidth(liveText(), terminalColumns() - 1)
+    writeStderr(QStringLiteral("\r") + liveText(terminalColumns() - 1)
                 + QStringLiteral("\x1b[K"));
     m_drawn = true;
 }

@@ -47,7 +47,8 @@ public:
     static QString cutToWidth(const QString &text, int columns);
 
 private:
-    QString liveText() const;
+    // The live line, at most `columns` wide.
+    QString liveText(int columns) const;
     void clearLive();
     void draw();
     double tilesPerSecond() const;
