@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
@@ -30,6 +31,9 @@ namespace {
 
 // How often the live line and the count of finished pages are brought up to date.
 constexpr int RefreshMs = 250;
+// How long a run may go on with no worker alive before it counts as stalled: far more
+// than the two-second waits between a download and the assembly.
+constexpr qint64 StallMs = 60000;
 
 Pauses pausesFor(bool testPauses)
 {
@@ -166,10 +170,20 @@ int HeadlessRun::runIssue(const QString &address)
 
     QTimer refresh;
     refresh.setInterval(RefreshMs);
-    connect(&refresh, &QTimer::timeout, this, [this, &issue] {
+    // A run that has no worker left and no end text for this long has stalled; a
+    // script waiting for it would wait for ever.
+    QElapsedTimer idle;
+    connect(&refresh, &QTimer::timeout, this, [this, &issue, &idle] {
         issue.workers.removeAll(QPointer<QThread>());
         countPagesDone(issue);
         issue.progress.refresh();
+        if (!issue.workers.isEmpty()) {
+            idle.invalidate();
+        } else if (!idle.isValid()) {
+            idle.start();
+        } else if (idle.elapsed() > StallMs && issue.view.outcome() == CliView::Outcome::Running) {
+            issue.view.showError(QStringLiteral("the run stopped without finishing the range"));
+        }
     });
     refresh.start();
 
