@@ -54,24 +54,27 @@ int boxNumber(const CliView &view, MainView::Box box)
 
 } // namespace
 
-// Everything of one address; kept until the end, as workers of a failed run may still
-// hold on to its limiters.
+// Everything of one address. Kept to the end of the queue: a stop goes through the
+// workers of every issue.
 struct HeadlessRun::Issue
 {
-    Issue(const CliOptions &options)
+    explicit Issue(const CliOptions &options)
         : view(options.proxy)
         , progress(ProgressLine::styleFor(options.quiet))
-        , actions(state, view, SiteConfig::fromEnvironment(), pausesFor(options.testPauses))
+        , actions(std::make_unique<Actions>(state, view, SiteConfig::fromEnvironment(),
+                                            pausesFor(options.testPauses)))
     {
-        actions.setProxyTicked(options.proxy);
-        QObject::connect(&actions, &Actions::workerStarted, &actions,
+        actions->setProxyTicked(options.proxy);
+        QObject::connect(actions.get(), &Actions::workerStarted, actions.get(),
                          [this](QThread *worker) { workers << worker; });
     }
 
     AppState state;
     CliView view;
     ProgressLine progress;
-    Actions actions;
+    // Dropped when the issue is over, and with it the ends of workers still queued for
+    // it, so a run that failed cannot start a refill while the next issue runs.
+    std::unique_ptr<Actions> actions;
     QString name;  // the address, then the title
     int first = 0;
     int last = -1;
@@ -94,7 +97,8 @@ int HeadlessRun::exec()
 
     const QString dir = QDir::cleanPath(QDir(m_options.outputDir).absolutePath());
     if (!QDir().mkpath(dir) || !QFileInfo(dir).isDir()) {
-        writeStderr(QStringLiteral("velmora-downloader: cannot create the output directory \"%1\"\n").arg(dir));
+        writeStderr(QStringLiteral("velmora-downloader: cannot create the output directory \"%1\"\n")
+                        .arg(dir));
         return ExitUsage;
     }
     m_options.outputDir = dir;
@@ -122,14 +126,16 @@ int HeadlessRun::runIssue(const QString &address)
         issue.progress.stage(text);
     };
     view.onTileFetched = [&progress] { progress.tileFetched(); };
-    view.onError = [&issue](const QString &text) { issue.progress.error(issue.name + QStringLiteral(": ") + text); };
+    view.onError = [&issue](const QString &text) {
+        issue.progress.error(issue.name + QStringLiteral(": ") + text);
+    };
     issue.name = address;
     progress.setName(address);
 
     // Initialise. A stop meanwhile waits for its end: it writes index.html.
     m_stage = Stage::Initialising;
     try {
-        issue.actions.Button1Click();
+        issue.actions->Button1Click();
     } catch (const std::exception &e) {
         m_stage = Stage::Idle;
         progress.finish();
@@ -190,7 +196,7 @@ int HeadlessRun::runIssue(const QString &address)
     // Download; the actions go on by themselves (refill included) until an end text.
     m_stage = Stage::Working;
     try {
-        issue.actions.downpicClick();
+        issue.actions->downpicClick();
     } catch (const std::exception &e) {
         view.showError(QString::fromUtf8(e.what()));
     }
@@ -198,17 +204,17 @@ int HeadlessRun::runIssue(const QString &address)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     refresh.stop();
     countPagesDone(issue);
+    // Nothing of this issue may go on fetching while the next one runs.
+    stopWorkers(issue);
+    issue.actions.reset();
+    m_stage = Stage::Idle;
 
     if (view.outcome() != CliView::Outcome::Complete) {
-        // Nothing of this issue may go on fetching while the next one runs.
-        stopWorkers(issue);
-        m_stage = Stage::Idle;
         progress.finish();
         if (view.outcome() == CliView::Outcome::GaveUp)
             progress.error(issue.name + QStringLiteral(": ") + view.label());
         return ExitIncomplete;
     }
-    m_stage = Stage::Idle;
     progress.finish();
 
     if (!m_options.books.any())

@@ -17,11 +17,36 @@
 
 namespace {
 
+// The arguments for our own parser. The options every Qt window program takes
+// (-platform, -style, ...) are left out: QApplication reads them itself, and without a
+// window they do not matter.
 QStringList argumentList(int argc, char *argv[])
 {
+    static const QStringList withValue = {
+        QStringLiteral("-platform"), QStringLiteral("-platformpluginpath"),
+        QStringLiteral("-platformtheme"), QStringLiteral("-plugin"), QStringLiteral("-display"),
+        QStringLiteral("-geometry"), QStringLiteral("-qwindowgeometry"), QStringLiteral("-qwindowicon"),
+        QStringLiteral("-qwindowtitle"), QStringLiteral("-style"), QStringLiteral("-stylesheet"),
+        QStringLiteral("-session"), QStringLiteral("-name")};
+    static const QStringList alone = {QStringLiteral("-reverse"), QStringLiteral("-widgetcount"),
+                                      QStringLiteral("-nograb"), QStringLiteral("-dograb"),
+                                      QStringLiteral("-sync")};
     QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    bool options = true;
+    for (int i = 0; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (i > 0 && options) {
+            if (argument == QStringLiteral("--"))
+                options = false;
+            else if (alone.contains(argument))
+                continue;
+            else if (withValue.contains(argument)) {
+                ++i;
+                continue;
+            }
+        }
+        arguments << argument;
+    }
     return arguments;
 }
 

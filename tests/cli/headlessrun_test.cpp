@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include <signal.h>
 #include <zip.h>
+
+#include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include <turbojpeg.h>
 #include <zip.h>
+
+#include <gtest/gtest.h>
 
 #include "core/atomicfile.h"
 #include "core/cbzwriter.h"
