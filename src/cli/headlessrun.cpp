@@ -138,7 +138,7 @@ int HeadlessRun::runIssue(const QString &address)
         issue.actions->Button1Click();
     } catch (const std::exception &e) {
         m_stage = Stage::Idle;
-        progress.finish();
+        progress.discard();
         progress.error(address + QStringLiteral(": ") + QString::fromUtf8(e.what()));
         return ExitUsage;
     }
@@ -159,12 +159,12 @@ int HeadlessRun::runIssue(const QString &address)
         issue.first = boxNumber(view, MainView::Box::Edit4);
         issue.last = boxNumber(view, MainView::Box::Edit7) - 1;
     } catch (const std::exception &e) {
-        progress.finish();
+        progress.discard();
         progress.error(address + QStringLiteral(": ") + QString::fromUtf8(e.what()));
         return ExitUsage;
     }
     if (issue.first > issue.last) {
-        progress.finish();
+        progress.discard();
         progress.error(QStringLiteral("%1: nothing to download: the range %2 to %3 is empty")
                            .arg(address)
                            .arg(issue.first)

@@ -240,4 +240,10 @@ void ProgressLine::finish()
     m_finished = true;
 }
 
+void ProgressLine::discard()
+{
+    clearLive();
+    m_finished = true;
+}
+
 } // namespace velmora

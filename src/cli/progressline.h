@@ -40,6 +40,8 @@ public:
     void note(const QString &text);
     // Ends the live line with its last state.
     void finish();
+    // Ends the live line by removing it: an error says everything.
+    void discard();
 
     // Columns `text` takes on a terminal: East Asian wide characters take two.
     static int displayWidth(const QString &text);
