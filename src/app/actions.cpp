@@ -79,6 +79,7 @@ bool Actions::startWorker(StatusWorker *worker, WorkerEnd onEnd, quint64 run)
         delete worker;
         return false;
     }
+    emit workerStarted(worker);
     return true;
 }
 

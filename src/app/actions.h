@@ -8,6 +8,7 @@
 #include <string>
 
 #include <QObject>
+#include <QThread>
 
 #include "app/appstate.h"
 #include "app/mainview.h"
@@ -66,6 +67,11 @@ public:
 
     // Whether a page of the range is missing: no image, or an empty one.
     bool HasMissingPage(int firstPage, int lastPage) const;
+
+signals:
+    // A tile or page worker has just been started; it deletes itself once it has ended.
+    // For a front-end that has to stop workers before the process ends.
+    void workerStarted(QThread *worker);
 
 private:
     // Download, as pressed by the user or by the refill.

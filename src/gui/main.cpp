@@ -3,20 +3,72 @@
 #include <exception>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QIcon>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
+#include "cli/commandline.h"
+#include "cli/headlessrun.h"
 #include "core/http.h"
 #include "gui/tform1.h"
+#include "gui/windowbooks.h"
 
-int main(int argc, char *argv[])
+namespace {
+
+// The arguments for our own parser. The options every Qt window program takes
+// (-platform, -style, ...) are left out: QApplication reads them itself, and without a
+// window they do not matter.
+QStringList argumentList(int argc, char *argv[])
 {
-    // Before any thread can touch curl.
-    velmora::CurlGlobal curl;
+    static const QStringList withValue = {
+        QStringLiteral("-platform"), QStringLiteral("-platformpluginpath"),
+        QStringLiteral("-platformtheme"), QStringLiteral("-plugin"), QStringLiteral("-display"),
+        QStringLiteral("-geometry"), QStringLiteral("-qwindowgeometry"), QStringLiteral("-qwindowicon"),
+        QStringLiteral("-qwindowtitle"), QStringLiteral("-style"), QStringLiteral("-stylesheet"),
+        QStringLiteral("-session"), QStringLiteral("-name")};
+    static const QStringList alone = {QStringLiteral("-reverse"), QStringLiteral("-widgetcount"),
+                                      QStringLiteral("-nograb"), QStringLiteral("-dograb"),
+                                      QStringLiteral("-sync")};
+    QStringList arguments;
+    bool options = true;
+    for (int i = 0; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (i > 0 && options) {
+            if (argument == QStringLiteral("--"))
+                options = false;
+            else if (alone.contains(argument))
+                continue;
+            else if (withValue.contains(argument)) {
+                ++i;
+                continue;
+            }
+        }
+        arguments << argument;
+    }
+    return arguments;
+}
 
+void nameApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("velmora-downloader"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+}
+
+// With addresses (or --help, --version, a usage error): no window and no display.
+int runWithoutWindow(int argc, char *argv[], const velmora::CommandLine &commandLine,
+                     velmora::CommandLine::Mode mode)
+{
+    QCoreApplication app(argc, argv);
+    nameApplication();
+    return velmora::RunWithoutWindow(commandLine, mode);
+}
+
+int runWindow(int argc, char *argv[], velmora::BookChoice books)
+{
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("velmora-downloader"));
+    nameApplication();
     QApplication::setApplicationDisplayName(TForm1::title());
     // The id of the installed menu entry, which names the icon too; desktops match the
     // window to the entry by it.
@@ -28,6 +80,7 @@ int main(int argc, char *argv[])
     int status = 0;
     try {
         TForm1 form;
+        attachBookPacking(form, books);
         form.show();
         status = app.exec();
         form.FormDestroy();
@@ -39,6 +92,21 @@ int main(int argc, char *argv[])
         QMessageBox::critical(nullptr, TForm1::title(), QString::fromUtf8(error.what()));
         status = EXIT_FAILURE;
     }
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Before any thread can touch curl.
+    velmora::CurlGlobal curl;
+
+    velmora::CommandLine commandLine;
+    const velmora::CommandLine::Mode mode = commandLine.parse(argumentList(argc, argv));
+    const int status = mode == velmora::CommandLine::Mode::Window
+                           ? runWindow(argc, argv, commandLine.options().books)
+                           : runWithoutWindow(argc, argv, commandLine, mode);
     std::fflush(nullptr);
     std::quick_exit(status);
 }

@@ -288,8 +288,10 @@ void TForm1::setLabel(const QString &text)
 
 void TForm1::setPanel(int index, const QString &text)
 {
-    if (index >= 0 && index < 2)
-        m_statusPanels[index]->setText(text);
+    if (index < 0 || index >= 2)
+        return;
+    m_statusPanels[index]->setText(text);
+    emit panelTextSet(index, text);
 }
 
 void TForm1::setButtonEnabled(Button which, bool enabled)

@@ -72,6 +72,10 @@ public:
     void waitWithMessages(int ms) override;
     void showError(const QString &message) override;
 
+signals:
+    // A text was written to panel `index` (0 or 1) of the status bar.
+    void panelTextSet(int index, const QString &text);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;

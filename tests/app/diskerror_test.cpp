@@ -89,8 +89,15 @@ TEST_F(DiskErrors, APageImageThatCannotBeWrittenStopsTheAssembly)
     EXPECT_EQ(view.panels[1], QStringLiteral("组图停止"));
     EXPECT_TRUE(view.enabled[Button::Button3]);
     EXPECT_EQ(view.entries("panel1: 补图开始").size(), 0);
-    // Page 1 was stitched before; no tile was asked for again.
-    EXPECT_GT(GetFileSize(pageImage(1)), 0);
+    // Pages are stitched in no fixed order: every other page either got its image before
+    // the stop or still has all its tiles. No tile was asked for again.
+    for (int page : {1, 3, 4}) {
+        if (GetFileSize(pageImage(page)) > 0)
+            continue;
+        for (int tile = 0; tile < 12; ++tile)
+            EXPECT_GT(GetFileSize(TileFile(state.SaveDir, page, tile)), 0)
+                << page << TileSuffixes[tile];
+    }
     EXPECT_EQ(mostRequestsOfOneTile(*site), 1);
 }
 

@@ -1,0 +1,159 @@
+#include "cli/cliview.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace velmora {
+
+namespace {
+
+const QString NoProxyText = QStringLiteral("你的IE没有使用的代理服务器");
+const QString AssemblyDone = QStringLiteral("组图完毕");
+const QString RefillStopped = QStringLiteral("补图停止");
+
+// Texts of panel 1 that end a run or start the next one; the others are per tile or page.
+bool isRunText(const QString &text)
+{
+    return text == QStringLiteral("下载完毕") || text == AssemblyDone
+           || text == QStringLiteral("补图开始") || text == RefillStopped;
+}
+
+} // namespace
+
+CliView::CliView(bool proxyTicked)
+    : m_boxes{{Box::ISBN, QString()},
+              {Box::Edit4, QStringLiteral("1")},
+              {Box::Edit7, QStringLiteral("5")},
+              {Box::Edit1, QStringLiteral("12")}}
+    , m_enabled{{Button::Button1, true}, {Button::Downpic, true}, {Button::Button3, true}}
+    , m_proxyTicked(proxyTicked)
+{
+}
+
+QString CliView::boxText(Box box) const
+{
+    return m_boxes.at(box);
+}
+
+void CliView::setBoxText(Box box, const QString &text)
+{
+    m_boxes[box] = text;
+}
+
+void CliView::reportStage(const QString &text)
+{
+    if (onStage)
+        onStage(text);
+}
+
+void CliView::setLabel(const QString &text)
+{
+    m_label = text;
+    // Without --proxy nobody asked for a proxy, so its absence is no news; the window
+    // replaces this text at once anyway.
+    if (text == NoProxyText && !m_proxyTicked)
+        return;
+    reportStage(text);
+}
+
+void CliView::setPanel(int index, const QString &text)
+{
+    if (index < 0 || index > 1)
+        return;
+    m_panels[index] = text;
+    if (index != 1)
+        return;
+    if (isRunText(text)) {
+        if (m_outcome == Outcome::Running) {
+            if (text == AssemblyDone)
+                m_outcome = Outcome::Complete;
+            else if (text == RefillStopped)
+                m_outcome = Outcome::GaveUp;
+        }
+        reportStage(text);
+    } else if (text.endsWith(QStringLiteral("页下载完毕")) && onTileFetched) {
+        onTileFetched();
+    }
+}
+
+void CliView::setButtonEnabled(Button button, bool enabled)
+{
+    m_enabled[button] = enabled;
+}
+
+bool CliView::isButtonEnabled(Button button) const
+{
+    return m_enabled.at(button);
+}
+
+bool CliView::proxyTicked() const
+{
+    return m_proxyTicked;
+}
+
+void CliView::setCounterMinimum(int value)
+{
+    m_counter.setMinimum(value);
+}
+
+void CliView::setCounterMaximum(int value)
+{
+    m_counter.setMaximum(value);
+}
+
+void CliView::setCounterStep(int value)
+{
+    m_counter.setStep(value);
+}
+
+void CliView::setCounterPosition(int value)
+{
+    m_counter.setPosition(value);
+}
+
+void CliView::stepCounter()
+{
+    m_counter.stepIt();
+}
+
+int CliView::counterPosition() const
+{
+    return m_counter.position();
+}
+
+void CliView::processPendingEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void CliView::waitWithMessages(int ms)
+{
+    // Sleeps in the event dispatcher between events; the timer wakes it at the deadline.
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wakeUp;
+    wakeUp.setSingleShot(true);
+    wakeUp.setTimerType(Qt::PreciseTimer);
+    processPendingEvents();
+    for (;;) {
+        const qint64 left = ms - clock.elapsed();
+        if (left <= 0)
+            return;
+        wakeUp.start(static_cast<int>(left));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+void CliView::showError(const QString &message)
+{
+    if (m_outcome == Outcome::Running) {
+        m_outcome = Outcome::Failed;
+        m_error = message;
+    }
+    if (onError)
+        onError(message);
+}
+
+} // namespace velmora

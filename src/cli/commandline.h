@@ -1,0 +1,80 @@
+#pragma once
+
+#include <optional>
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+#include "cli/issuebooks.h"
+
+namespace velmora {
+
+// What the command line asks for, once parsed.
+struct CliOptions
+{
+    QStringList addresses;     // from the arguments, then from every --input file
+    std::optional<int> first;  // --first
+    std::optional<int> last;   // --last
+    bool proxy = false;        // --proxy: the 使用IE代理 box
+    BookChoice books;          // --cbz, --pdf
+    QString outputDir;         // --output, or the current directory
+    bool quiet = false;
+    bool testPauses = false;   // hidden --test-pauses
+};
+
+// The exit statuses of the program.
+enum ExitStatus {
+    ExitComplete = 0,    // every page of every address is there
+    ExitIncomplete = 1,  // some page is still missing, or a run or a book failed
+    ExitUsage = 2,       // a usage error, or an address that could not be initialised
+    ExitStopped = 130,   // stopped by SIGINT or SIGTERM
+};
+
+// The options of velmora-downloader, parsed with QCommandLineParser.
+class CommandLine
+{
+public:
+    enum class Mode {
+        Window,    // no address: open the window (only --cbz and --pdf apply)
+        Headless,  // addresses to work through without a window
+        Help,      // --help
+        Version,   // --version
+        Error,     // a usage error; errorText() says which
+    };
+
+    CommandLine();
+
+    // Parses the program's arguments (the first is the program itself). Reads --input
+    // files, so it can fail on them too. Needs no application object.
+    Mode parse(const QStringList &arguments);
+
+    const CliOptions &options() const { return m_options; }
+    QString errorText() const { return m_error; }
+    // The whole --help text: usage, options, exit codes, environment. Needs the
+    // application object (for the program's name).
+    QString helpText() const;
+    static QString versionText();
+
+private:
+    bool readInputFile(const QString &file);
+    bool pageOption(const QCommandLineOption &option, std::optional<int> &value);
+
+    QCommandLineParser m_parser;
+    QCommandLineOption m_first;
+    QCommandLineOption m_last;
+    QCommandLineOption m_proxy;
+    QCommandLineOption m_cbz;
+    QCommandLineOption m_pdf;
+    QCommandLineOption m_output;
+    QCommandLineOption m_input;
+    QCommandLineOption m_quiet;
+    QCommandLineOption m_testPauses;
+    QCommandLineOption m_help;
+    QCommandLineOption m_version;
+    CliOptions m_options;
+    QString m_error;
+};
+
+} // namespace velmora

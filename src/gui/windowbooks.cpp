@@ -1,0 +1,28 @@
+#include "gui/windowbooks.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "gui/tform1.h"
+
+void attachBookPacking(TForm1 &form, velmora::BookChoice books)
+{
+    if (!books.any())
+        return;
+    // Queued: the books are made once the assembly handler that wrote the text is done.
+    QObject::connect(
+        &form, &TForm1::panelTextSet, &form,
+        [&form, books](int index, const QString &text) {
+            if (index != 1 || text != QStringLiteral("组图完毕"))
+                return;
+            const velmora::AppState &state = form.state();
+            try {
+                for (const std::string &book :
+                     velmora::PackIssue(state, state.StartPage, state.LastPage, books))
+                    std::fprintf(stderr, "velmora-downloader: wrote %s\n", book.c_str());
+            } catch (const std::exception &e) {
+                form.showError(QString::fromUtf8(e.what()));
+            }
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,77 @@
+// The window packs a finished issue when started with --cbz/--pdf: the same window,
+// and the books appear beside the issue folder once "组图完毕" shows.
+
+#include "gui/windowbooks.h"
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStringList>
+#include <QTest>
+
+#include "gui/tform1.h"
+#include "site/fakesite.h"
+#include "support/command.h"
+#include "support/tempdir.h"
+
+namespace fs = std::filesystem;
+namespace site = velmora::site;
+
+namespace {
+
+TEST(WindowBooks, AFinishedIssueIsPackedBesideItsFolder)
+{
+    site::Issue issue;
+    issue.pageCount = 4;
+    issue.tileWidth = 30;
+    issue.tileHeight = 40;
+    site::Scenario scenario;
+    scenario.issues = {issue};
+    site::FakeSite fakeSite(scenario);
+    fakeSite.start(0);
+
+    velmora::Pauses pauses;
+    pauses.afterTileRequest = std::chrono::milliseconds(0);
+    pauses.afterPageSave = std::chrono::milliseconds(0);
+    pauses.beforeTileRemoval = std::chrono::milliseconds(0);
+    pauses.beforeAutoPressMs = 20;
+    velmora::SiteConfig config;
+    config.mainHost = fakeSite.host();
+    config.pictureHost = fakeSite.host();
+
+    TempDir programDir;
+    TForm1 form(pauses, config);
+    form.state().AppDir = programDir.path() + "/";
+    QStringList errors;
+    form.errorBox = [&errors](const QString &message) { errors << message; };
+    attachBookPacking(form, velmora::BookChoice{true, true});
+
+    form.findChild<QLineEdit *>(QStringLiteral("ISBN"))->setText(QString::fromStdString(fakeSite.readerUrl()));
+    form.pressButton(TForm1::Button::Button1);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    form.pressButton(TForm1::Button::Downpic);
+
+    // Only the packing makes these two files.
+    const std::string issueDir = programDir.path() + "/样刊周报2011_05_-春季-夏季 -";
+    QElapsedTimer clock;
+    clock.start();
+    while (!(fs::exists(issueDir + ".cbz") && fs::exists(issueDir + ".pdf")) && errors.isEmpty()
+           && clock.elapsed() < 60000)
+        QTest::qWait(10);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    ASSERT_TRUE(fs::exists(issueDir + ".cbz"));
+    ASSERT_TRUE(fs::exists(issueDir + ".pdf"));
+    EXPECT_EQ(runCommand({"qpdf", "--show-npages", issueDir + ".pdf"}).output, "3\n");
+    // The window shows what it shows without packing.
+    EXPECT_EQ(form.findChild<QLabel *>(QStringLiteral("StatusPanel1"))->text(), QStringLiteral("组图完毕"));
+    EXPECT_EQ(form.findChild<QLabel *>(QStringLiteral("Label3"))->text(), QStringLiteral("下载完毕"));
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
