@@ -291,8 +291,9 @@ struct FakeSite::Private
                 continue;
             return fault;
         }
+        // A random cookie gate stays up: every request without the cookie is sent round.
         if (auto fault = RandomFaultFor(current.randomFaults, path);
-            fault && count <= fault->times && !(fault->kind == FaultKind::CookieRedirect && hasCookie))
+            fault && (fault->kind == FaultKind::CookieRedirect ? !hasCookie : count <= fault->times))
             return fault;
         return std::nullopt;
     }

@@ -79,7 +79,8 @@ struct Fault
 
 // Seeded random faults: each tile is picked with chance `fraction`, and a picked tile
 // fails its first 1 to 3 requests with one of `kinds`. The same seed picks the same tiles,
-// kinds and counts. Faults listed in Scenario::faults come first.
+// kinds and counts. A tile picked for the cookie redirect sends every request without the
+// cookie round, however often it comes. Faults listed in Scenario::faults come first.
 struct RandomFaults
 {
     double fraction = 0;     // 0: none
