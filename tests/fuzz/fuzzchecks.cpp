@@ -1,11 +1,13 @@
 #include "fuzzchecks.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -198,14 +200,21 @@ void CheckStitcher(std::string_view input)
     }
 
     constexpr int Page = 1;
+    // 13, 14, 16 and 17 tiles are stitched in the layout of 12 or 15; the tiles beyond it
+    // are neither used nor deleted.
+    const int layoutCount = PageStitcher::rowsFor(tileCount) * 3;
     bool tileMissing = false;
+    std::set<std::string> beyondLayout;
     for (int i = 0; i < tileCount; ++i) {
         const std::string_view body = i < static_cast<int>(bodies.size()) ? bodies[i] : std::string_view(validTile);
         if (body == "!") {
-            tileMissing = true;
+            tileMissing = tileMissing || i < layoutCount;
             continue;
         }
-        std::ofstream(TileFile(folder, Page, i), std::ios::binary).write(body.data(), static_cast<std::streamsize>(body.size()));
+        const std::string file = TileFile(folder, Page, i);
+        std::ofstream(file, std::ios::binary).write(body.data(), static_cast<std::streamsize>(body.size()));
+        if (i >= layoutCount)
+            beyondLayout.insert(fs::path(file).filename().string());
     }
 
     PageStitcher stitcher(PageStitcher::Pauses{std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
@@ -219,20 +228,22 @@ void CheckStitcher(std::string_view input)
 
     const std::string image = PageImage(folder, Page);
     const std::string imageName = fs::path(image).filename().string();
-    const std::vector<std::string> left = filesIn(folder);
+    std::vector<std::string> left = filesIn(folder);
+    for (const std::string &name : beyondLayout)
+        require(std::find(left.begin(), left.end(), name) != left.end(), "a tile beyond the layout went: " + name);
+    std::erase_if(left, [&](const std::string &name) { return beyondLayout.count(name) > 0; });
     if (!failed && !assembled) {
         require(tileMissing, "a stitch with every tile present did nothing");
         require(!fs::exists(image), "a page image although a tile was missing");
         int tiles = 0;
-        for (int i = 0; i < tileCount; ++i)
+        for (int i = 0; i < layoutCount; ++i)
             tiles += fs::exists(TileFile(folder, Page, i)) ? 1 : 0;
         require(static_cast<std::size_t>(tiles) == left.size(), "a stitch that did nothing changed the folder");
         return;
     }
     require(!tileMissing, "a stitch went ahead although a tile was missing");
-    for (const std::string &name : left) {
+    for (const std::string &name : left)
         require(name == imageName, "left after the stitch: " + name);
-    }
     if (failed)
         require(left.empty(), "a page image after an error");
     else

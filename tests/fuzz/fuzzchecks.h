@@ -29,8 +29,9 @@ void CheckProxyText(std::string_view input);
 // Tile files written from the input, stitched with no pauses. Byte 0 picks the tile
 // count (12 to 18); the rest is split at "=TILE=" into the tiles' bodies in layout order
 // (missing ones are a valid small tile; a body of just "!" means no file). Only Error
-// may come out; no tile is left after a stitch; no page image after an error; a page
-// image that was made is a readable JPEG; nothing else is left in the folder.
+// may come out; no tile of the layout is left after a stitch (tiles beyond it stay); no
+// page image after an error; a page image that was made is a readable JPEG; nothing else
+// is left in the folder.
 void CheckStitcher(std::string_view input);
 
 } // namespace velmora::fuzz
