@@ -137,7 +137,8 @@ bool isReadableJpeg(const std::string &path)
 void CheckReaderPage(std::string_view input)
 {
     const std::string bytes(input);
-    const std::string page = Utf8ToGbk(NormaliseLines(bytes));
+    std::string page;
+    allowingError([&] { page = Utf8ToGbk(NormaliseLines(bytes)); });
 
     allowingError([&] {
         const std::string folder = GbkToUtf8(Trim(ParseTitle(page, "previous")));

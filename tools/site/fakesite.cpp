@@ -382,10 +382,9 @@ struct FakeSite::Private
             return;
         }
         // Once a tile is behind the gate, only requests that bring the cookie get it.
-        const auto randomFault = RandomFaultFor(current->randomFaults, request.path);
         const bool gated = std::any_of(current->faults.begin(), current->faults.end(), [&](const Fault &f) {
             return f.kind == FaultKind::CookieRedirect && (f.tile == "*" || f.tile == tile->fileName);
-        }) || (randomFault && randomFault->kind == FaultKind::CookieRedirect);
+        });
         if (gated && !hasCookie) {
             response.status = 403;
             return;
