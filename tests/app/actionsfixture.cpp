@@ -44,11 +44,12 @@ bool ActionsFixture::initialise(int itemId)
 
 bool ActionsFixture::downloadUntilDone()
 {
-    const int errorsBefore = view.errors.size();
+    // The panel still shows how an earlier cycle ended; only texts shown after the press count.
+    const qsizetype pressed = view.history.size();
     actions->reportErrors([this] { actions->downpicClick(); });
     return RecordingView::runUntil([&] {
-        return view.panels[1] == QStringLiteral("组图完毕") || view.panels[1] == QStringLiteral("补图停止")
-               || view.errors.size() > errorsBefore;
+        return view.loggedSince(pressed, {QStringLiteral("panel1: 组图完毕"), QStringLiteral("panel1: 补图停止"),
+                                          QStringLiteral("error: ")});
     });
 }
 

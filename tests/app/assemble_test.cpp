@@ -60,8 +60,10 @@ TEST_F(Assemble, MissingTilesStartTheRefill)
     // in, the run checks the range, fetches page 1 and stitches it.
     for (int page = 2; page <= 4; ++page)
         writeFile(pageImage(page));
+    const qsizetype pressed = view.history.size();
     press();
-    ASSERT_TRUE(RecordingView::runUntil([&] { return view.panels[1] == QStringLiteral("组图完毕"); }));
+    ASSERT_TRUE(RecordingView::runUntil(
+        [&] { return view.loggedSince(pressed, {QStringLiteral("panel1: 组图完毕"), QStringLiteral("error: ")}); }));
     EXPECT_TRUE(view.errors.isEmpty()) << view.errors.join("\n").toStdString();
     EXPECT_EQ(view.entries("panel1: 补图开始").size(), 1);
     const int refill = view.log.indexOf(QStringLiteral("panel1: 补图开始"));

@@ -20,13 +20,13 @@ void RecordingView::setBoxText(Box box, const QString &text)
 void RecordingView::setLabel(const QString &text)
 {
     label = text;
-    log << "label: " + text;
+    record("label: " + text);
 }
 
 void RecordingView::setPanel(int index, const QString &text)
 {
     panels[index] = text;
-    log << QStringLiteral("panel%1: ").arg(index) + text;
+    record(QStringLiteral("panel%1: ").arg(index) + text);
     if (onPanel)
         onPanel(index, text);
 }
@@ -35,7 +35,7 @@ void RecordingView::setButtonEnabled(Button button, bool on)
 {
     enabled[button] = on;
     static const char *names[] = {"Button1", "downpic", "Button3"};
-    log << QStringLiteral("enabled %1: %2").arg(names[static_cast<int>(button)]).arg(on ? 1 : 0);
+    record(QStringLiteral("enabled %1: %2").arg(names[static_cast<int>(button)]).arg(on ? 1 : 0));
 }
 
 void RecordingView::processPendingEvents()
@@ -45,7 +45,7 @@ void RecordingView::processPendingEvents()
 
 void RecordingView::waitWithMessages(int ms)
 {
-    log << QStringLiteral("wait: %1").arg(ms);
+    record(QStringLiteral("wait: %1").arg(ms));
     QElapsedTimer timer;
     timer.start();
     do {
@@ -57,7 +57,7 @@ void RecordingView::waitWithMessages(int ms)
 void RecordingView::showError(const QString &message)
 {
     errors << message;
-    log << "error: " + message;
+    record("error: " + message);
 }
 
 bool RecordingView::runUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout)
@@ -80,4 +80,19 @@ QStringList RecordingView::entries(const QString &prefix) const
         if (entry.startsWith(prefix))
             out << entry;
     return out;
+}
+
+bool RecordingView::loggedSince(qsizetype from, const QStringList &prefixes) const
+{
+    for (qsizetype i = from; i < history.size(); ++i)
+        for (const QString &prefix : prefixes)
+            if (history[i].startsWith(prefix))
+                return true;
+    return false;
+}
+
+void RecordingView::record(const QString &entry)
+{
+    log << entry;
+    history << entry;
 }

@@ -40,6 +40,8 @@ public:
 
     // The log entries that start with `prefix`.
     QStringList entries(const QString &prefix) const;
+    // Whether an entry of `history` from position `from` on starts with one of `prefixes`.
+    bool loggedSince(qsizetype from, const QStringList &prefixes) const;
 
     // Called after every panel text, with the panel and the text.
     std::function<void(int, const QString &)> onPanel;
@@ -51,5 +53,12 @@ public:
     bool ticked = false;
     velmora::CompletionCounter counter;
     QStringList log;
+    // Every entry `log` ever got, in order. Tests clear `log` but never this, so its size
+    // marks a moment: an entry found beyond the mark was made after it, not left over.
+    QStringList history;
     QStringList errors;
+
+private:
+    // Appends `entry` to `log` and `history`.
+    void record(const QString &entry);
 };

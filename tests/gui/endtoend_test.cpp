@@ -165,12 +165,14 @@ TEST_F(EndToEnd, AnIssueOfTwoBatchesWithFailingTilesEndsStitchedPixelForPixel)
     });
     sampler.start();
 
+    // The wait below ends on the panel's final text, so it must not show it already.
+    const QString done = QStringLiteral("组图完毕");
+    ASSERT_NE(panel1->text(), done);
     QTest::mouseClick(download, Qt::LeftButton);
     record(labelTexts, label->text());
     record(panelTexts, panel1->text());
     EXPECT_EQ(label->text(), QStringLiteral("下载中"));
 
-    const QString done = QStringLiteral("组图完毕");
     QElapsedTimer clock;
     clock.start();
     while (panel1->text() != done && errors.isEmpty() && clock.elapsed() < 120000)

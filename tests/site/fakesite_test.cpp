@@ -413,6 +413,93 @@ TEST_F(FakeSiteTest, CookieGateRedirectsToItselfAndServesOnlyWithTheCookie)
     EXPECT_EQ(fetch(url, sendingHeaders({"Cookie: velmora_gate=1"})).status, 200);
 }
 
+TEST_F(FakeSiteTest, RandomFaultsFollowTheSeed)
+{
+    RandomFaults faults;
+    faults.fraction = 0.25;
+    faults.seed = 20240611;
+    std::map<FaultKind, int> kinds;
+    std::map<int, int> times;
+    int picked = 0;
+    int pickedAlike = 0;
+    int pickedElsewhere = 0;
+    const int tiles = 4000;
+    for (int i = 0; i < tiles; ++i) {
+        const std::string path = "/data/magazine/2011/0520/k7x/900/0/1/" + std::to_string(i) + "_1_1.jpg";
+        const auto fault = RandomFaultFor(faults, path);
+        RandomFaults otherSeed = faults;
+        ++otherSeed.seed;
+        const auto other = RandomFaultFor(otherSeed, path);
+        const auto again = RandomFaultFor(faults, path);
+        ASSERT_EQ(fault.has_value(), again.has_value()) << path;
+        pickedElsewhere += other ? 1 : 0;
+        if (!fault)
+            continue;
+        ++picked;
+        pickedAlike += other ? 1 : 0;
+        EXPECT_EQ(fault->kind, again->kind);
+        EXPECT_EQ(fault->times, again->times);
+        EXPECT_EQ(fault->tile, std::to_string(i) + "_1_1.jpg");
+        ++kinds[fault->kind];
+        ++times[fault->times];
+    }
+    // A quarter of the tiles within a few standard deviations, every kind and count
+    // drawn, and another seed picks other tiles.
+    EXPECT_NEAR(picked, tiles / 4, 120);
+    EXPECT_NEAR(pickedElsewhere, tiles / 4, 120);
+    EXPECT_LT(pickedAlike, picked / 2);
+    EXPECT_EQ(kinds.size(), faults.kinds.size());
+    EXPECT_EQ(times.size(), 3u);
+    EXPECT_EQ(times.begin()->first, 1);
+    EXPECT_EQ(times.rbegin()->first, 3);
+
+    faults.fraction = 0;
+    EXPECT_FALSE(RandomFaultFor(faults, "/x/0001_1_1.jpg"));
+}
+
+TEST_F(FakeSiteTest, RandomFaultsAreServedAndLoggedByName)
+{
+    struct Case
+    {
+        FaultKind kind;
+        long status;
+        CURLcode result;
+        const char *name;
+    };
+    const Case cases[] = {
+        {FaultKind::Status404, 404, CURLE_OK, "404"},
+        {FaultKind::Truncated, 200, CURLE_OK, "truncated"},
+        {FaultKind::ConnectionReset, 200, CURLE_PARTIAL_FILE, "reset"},
+    };
+    const std::string url = tileUrl("0037_2_2.jpg");
+    const std::string path = url.substr(url.find("/data/"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scenario scenario = twoIssues();
+        scenario.randomFaults.fraction = 1;
+        scenario.randomFaults.kinds = {c.kind};
+        site.setScenario(scenario);
+        site.clearLog();
+        const auto fault = RandomFaultFor(scenario.randomFaults, path);
+        ASSERT_TRUE(fault);
+        ASSERT_EQ(fault->kind, c.kind);
+        for (int request = 1; request <= fault->times; ++request) {
+            const Reply reply = fetch(url);
+            EXPECT_EQ(reply.result, c.result);
+            EXPECT_EQ(reply.status, c.status);
+        }
+        const Reply reply = fetch(url);
+        EXPECT_EQ(reply.result, CURLE_OK);
+        EXPECT_EQ(reply.body, MakeSolidJpeg(60, 80, TileColour(37, 2, 2)));
+        const auto log = site.requests();
+        ASSERT_EQ(log.size(), static_cast<std::size_t>(fault->times + 1));
+        for (int i = 0; i < fault->times; ++i)
+            EXPECT_EQ(log[i].fault, c.name);
+        EXPECT_EQ(log.back().fault, "");
+        EXPECT_EQ(log.back().status, 200);
+    }
+}
+
 TEST_F(FakeSiteTest, TileRequestsNeedTheRequiredHeaders)
 {
     Scenario scenario = twoIssues();

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <regex>
 #include <stdexcept>
 #include <thread>
@@ -22,6 +23,19 @@ namespace {
 constexpr int ServerThreads = 32;
 constexpr const char *GateCookie = "velmora_gate=1";
 constexpr const char *PictureRoot = "/data/magazine";
+// Answer header that carries the name of the fault an answer was given, for the log.
+constexpr const char *FaultHeader = "X-Fault";
+
+// FNV-1a: a hash that is the same on every platform, so a seed replays anywhere.
+std::uint64_t stableHash(const std::string &text)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
 
 // The page number as the site names it: at least four digits, "%4.4d".
 std::string pageName(int page)
@@ -163,6 +177,45 @@ using JpegKey = std::tuple<int, int, int, std::uint8_t, std::uint8_t, std::uint8
 
 } // namespace
 
+std::string FaultName(FaultKind kind)
+{
+    switch (kind) {
+    case FaultKind::Status404:
+        return "404";
+    case FaultKind::Status500:
+        return "500";
+    case FaultKind::EmptyBody:
+        return "empty";
+    case FaultKind::Truncated:
+        return "truncated";
+    case FaultKind::Slow:
+        return "slow";
+    case FaultKind::CookieRedirect:
+        return "cookie";
+    case FaultKind::ConnectionReset:
+        return "reset";
+    }
+    return "unknown";
+}
+
+std::optional<Fault> RandomFaultFor(const RandomFaults &faults, const std::string &path)
+{
+    if (faults.fraction <= 0 || faults.kinds.empty())
+        return std::nullopt;
+    // The engine's output is fixed by the standard; the draws below avoid the
+    // distributions, whose results differ between standard libraries.
+    std::mt19937_64 draw(faults.seed ^ stableHash(path));
+    const double picked = static_cast<double>(draw() >> 11) * 0x1.0p-53;
+    if (picked >= faults.fraction)
+        return std::nullopt;
+    Fault fault;
+    fault.tile = path.substr(path.find_last_of('/') + 1);
+    fault.kind = faults.kinds[draw() % faults.kinds.size()];
+    fault.times = 1 + static_cast<int>(draw() % 3);
+    fault.delayMs = faults.slowMs;
+    return fault;
+}
+
 int TileRows(int tilesPerPage)
 {
     return std::clamp((tilesPerPage + 2) / 3, 1, 6);
@@ -238,13 +291,18 @@ struct FakeSite::Private
                 continue;
             return fault;
         }
+        // A random cookie gate stays up: every request without the cookie is sent round.
+        if (auto fault = RandomFaultFor(current.randomFaults, path);
+            fault && (fault->kind == FaultKind::CookieRedirect ? !hasCookie : count <= fault->times))
+            return fault;
         return std::nullopt;
     }
 
     void record(const httplib::Request &request, const httplib::Response &response)
     {
         LoggedRequest entry{request.method, request.path, {}, request.body, response.status,
-                            std::chrono::steady_clock::now()};
+                            std::chrono::steady_clock::now(),
+                            response.get_header_value(FaultHeader)};
         for (const auto &[name, value] : request.headers) {
             const std::string key = lowerCase(name);
             // Connection details the server files among the headers; no client sent them.
@@ -316,6 +374,8 @@ struct FakeSite::Private
 
         const bool hasCookie = hasGateCookie(request);
         const auto fault = faultFor(*current, request.path, tile->fileName, hasCookie);
+        if (fault)
+            response.set_header(FaultHeader, FaultName(fault->kind));
         if (fault && fault->kind == FaultKind::CookieRedirect) {
             const std::string host = request.has_header("Host") ? request.get_header_value("Host") : ownHost();
             response.set_header("Set-Cookie", std::string(GateCookie) + "; Path=/");
@@ -353,9 +413,26 @@ struct FakeSite::Private
         case FaultKind::Slow:
             serveSlowly(response, body, fault->delayMs);
             break;
+        case FaultKind::ConnectionReset:
+            serveHalfThenDrop(response, body);
+            break;
         case FaultKind::CookieRedirect:
             break;
         }
+    }
+
+    // Announces the whole of `body` but sends only its first half; then the server drops
+    // the connection.
+    static void serveHalfThenDrop(httplib::Response &response, std::shared_ptr<const std::string> body)
+    {
+        response.set_content_provider(
+            body->size(), "image/jpeg",
+            [body](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                const std::size_t half = body->size() / 2;
+                if (offset >= half)
+                    return false;
+                return sink.write(body->data() + offset, std::min(length, half - offset));
+            });
     }
 
     // Sends `body` in ten pieces spread over `delayMs`; stops waiting when the site stops.

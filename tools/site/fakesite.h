@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,12 @@ enum class FaultKind {
     Slow,           // the body trickles out over `delayMs`
     CookieRedirect, // 302 to the same tile that sets a cookie; the target requires it
                     // (without the cookie: 302 while the fault lasts, 403 after)
+    ConnectionReset, // 200 with the full length announced; the connection is dropped
+                     // after half the body
 };
+
+// The short name of a fault kind: "404", "500", "empty", "truncated", "slow", "cookie", "reset".
+std::string FaultName(FaultKind kind);
 
 struct Fault
 {
@@ -73,6 +79,24 @@ struct Fault
     int delayMs = 0;         // for Slow
 };
 
+// Seeded random faults: each tile is picked with chance `fraction`, and a picked tile
+// fails its first 1 to 3 requests with one of `kinds`. The same seed picks the same tiles,
+// kinds and counts. A tile picked for the cookie redirect sends every request without the
+// cookie round, however often it comes. Faults listed in Scenario::faults come first.
+struct RandomFaults
+{
+    double fraction = 0;     // 0: none
+    std::uint64_t seed = 0;
+    std::vector<FaultKind> kinds{FaultKind::Status404, FaultKind::Status500, FaultKind::EmptyBody,
+                                 FaultKind::Truncated,  FaultKind::ConnectionReset, FaultKind::Slow,
+                                 FaultKind::CookieRedirect};
+    int slowMs = 300;        // how long a slow tile takes
+};
+
+// The random fault of the tile at `path` (as requested, e.g.
+// "/data/magazine/2011/0520/k7x/900/3/7/0037_2_2.jpg"); none when the tile is not picked.
+std::optional<Fault> RandomFaultFor(const RandomFaults &faults, const std::string &path);
+
 struct Scenario
 {
     std::vector<Issue> issues{Issue{}};
@@ -82,6 +106,7 @@ struct Scenario
     std::string requiredUserAgent;   // likewise
     std::string layoutAnswer;        // when set, the POST answers this body verbatim
     int readerPageStatus = 200;      // e.g. 404 or 500 to make the reader page fail
+    RandomFaults randomFaults;
 };
 
 struct LoggedRequest
@@ -92,6 +117,7 @@ struct LoggedRequest
     std::string body;
     int status = 0;
     std::chrono::steady_clock::time_point time; // when the answer was decided
+    std::string fault;                        // FaultName of the fault the answer carried; empty if none
 };
 
 class FakeSite

@@ -38,7 +38,7 @@ Options:
   --fail TILE:KIND:TIMES[:MS]
                          fault for tile TILE (a file name such as 0037_2_2.jpg,
                          or * for every tile) on its first TIMES requests (-1: always).
-                         KIND is one of 404, 500, empty, truncated, slow, cookie;
+                         KIND is one of 404, 500, empty, truncated, slow, cookie, reset;
                          MS is the time a slow tile takes (default 2000). Repeatable.
   --picture-host HOST    host[:port] written into reader pages for the tiles
                          (default: this server, 127.0.0.1:PORT)
@@ -75,6 +75,7 @@ FaultKind faultKind(const std::string &name)
         {"404", FaultKind::Status404},      {"500", FaultKind::Status500},
         {"empty", FaultKind::EmptyBody},    {"truncated", FaultKind::Truncated},
         {"slow", FaultKind::Slow},          {"cookie", FaultKind::CookieRedirect},
+        {"reset", FaultKind::ConnectionReset},
     };
     const auto found = kinds.find(name);
     if (found == kinds.end())
