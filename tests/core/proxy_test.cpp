@@ -1,8 +1,14 @@
 #include "core/proxy.h"
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +193,39 @@ TEST(GetIEProxy, HostAndPortOfTheEnvironmentProxy)
 
 #ifdef VELMORA_HAVE_LIBPROXY
 
+namespace {
+
+// A port on 127.0.0.1 that takes connections (the kernel completes them) and never says
+// a word: a PAC file's server that hangs.
+class SilentListener
+{
+public:
+    SilentListener()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), length) != 0
+            || ::listen(m_socket, 16) != 0
+            || ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            throw std::runtime_error("cannot listen on 127.0.0.1");
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentListener() { ::close(m_socket); }
+    SilentListener(const SilentListener &) = delete;
+    SilentListener &operator=(const SilentListener &) = delete;
+
+    int port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+};
+
+} // namespace
+
 // GNOME's proxy settings, read by libproxy's gsettings plugin from a keyfile backend. The
 // proxy variables are set too, to a proxy that must never be chosen while GNOME answers.
 TEST(GetIEProxyString, FromGnomeSettings)
@@ -228,6 +267,23 @@ TEST(GetIEProxyString, FromGnomeSettings)
         EXPECT_EQ(host + ":" + std::to_string(port),
                   *row.expected ? std::string(row.expected) : std::string(":0"));
     }
+}
+
+#endif
+
+#ifdef VELMORA_HAVE_LIBPROXY
+
+// libproxy fetches a PAC file even when it cannot run it, and waits for its server as long
+// as the server keeps quiet. The lookup is given up after its budget: no proxy, and the
+// download goes on.
+TEST(GetIEProxyString, GivesUpOnAPacServerThatNeverAnswers)
+{
+    // Declared first, closed last: libproxy's abandoned lookup ends when the connection
+    // closes, after the environment has been put back.
+    const SilentListener pacServer;
+    const GnomeProxySettings gnome("[system/proxy]\nmode='auto'\nautoconfig-url='http://127.0.0.1:" +
+                                   std::to_string(pacServer.port()) + "/proxy.pac'\n");
+    EXPECT_EQ(GetIEProxyString("http://pic.velmora.example/data/magazine/"), "");
 }
 
 #endif
