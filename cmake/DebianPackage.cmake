@@ -1,7 +1,7 @@
 # `cpack -G DEB` in the build folder makes velmora-downloader_<version>_<arch>.deb of
 # what `cmake --install` puts in place: the program, its menu entry, icons and manual
 # page, under /usr. The library dependencies come from the program itself
-# (dpkg-shlibdeps, from dpkg-dev); the desktop's proxy plugins are recommended.
+# (dpkg-shlibdeps from dpkg-dev, which needs file); the desktop's proxy plugins are recommended.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velmora-downloader)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -45,6 +45,8 @@ bool ActionsFixture::initialise(int itemId)
 bool ActionsFixture::downloadUntilDone()
 {
     const int errorsBefore = view.errors.size();
+    // The end of an earlier cycle must not count as the end of this one.
+    view.panels[1].clear();
     actions->reportErrors([this] { actions->downpicClick(); });
     return RecordingView::runUntil([&] {
         return view.panels[1] == QStringLiteral("组图完毕") || view.panels[1] == QStringLiteral("补图停止")
