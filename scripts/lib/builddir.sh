@@ -2,10 +2,11 @@
 #
 # use_build_dir SOURCE_ROOT
 # BUILD_DIR, when set, is used as it is, unless another account made it. Otherwise the
-# folder is build/ in the source tree when it belongs to this account (or can be made
-# there). A build/ that another account made (root ran scripts/test there, say) is left
-# alone: this account builds in build-<user>/ beside it, or, when the source tree is not
-# writable, in ~/.cache/velmora-downloader/; a note says where.
+# folder is build/ in the source tree when it is this account's, or is still to be made in
+# a tree of this account's. Builds of other accounts are left alone, and no account leaves
+# its files in a tree that is not its own: in its own tree whose build/ another account
+# made (root ran scripts/test there, say) it builds in build-<user>/, in a tree of another
+# account's in ~/.cache/velmora-downloader/; a note says where.
 use_build_dir() {
   local root=$1
   if [[ -n ${BUILD_DIR:-} ]]; then
@@ -18,20 +19,23 @@ use_build_dir() {
     return 0
   fi
 
-  local dir=$root/build user reason
+  local dir=$root/build user
   user=$(id -un)
-  if [[ -e $dir && ! -O $dir ]]; then
+  if [[ -e $dir && -O $dir ]] || [[ ! -e $dir && -O $root && -w $root ]]; then
+    export BUILD_DIR=$dir
+    return 0
+  fi
+  local reason
+  if [[ -e $dir ]]; then
     reason="$dir belongs to $(stat -c %U "$dir")"
-  elif [[ ! -e $dir && ! -w $root ]]; then
-    reason="$root is not writable for $user"
+  else
+    reason="$root belongs to $(stat -c %U "$root")"
   fi
-  if [[ -n ${reason:-} ]]; then
-    if [[ -w $root && ( ! -e $root/build-$user || -O $root/build-$user ) ]]; then
-      dir=$root/build-$user
-    else
-      dir=${XDG_CACHE_HOME:-$HOME/.cache}/velmora-downloader/build-$(printf %s "$root" | md5sum | cut -c1-8)
-    fi
-    echo "Note: $reason; building in $dir instead." >&2
+  if [[ -O $root && -w $root && ( ! -e $root/build-$user || -O $root/build-$user ) ]]; then
+    dir=$root/build-$user
+  else
+    dir=${XDG_CACHE_HOME:-$HOME/.cache}/velmora-downloader/build-$(printf %s "$root" | md5sum | cut -c1-8)
   fi
+  echo "Note: $reason; building for $user in $dir instead." >&2
   export BUILD_DIR=$dir
 }
