@@ -24,7 +24,7 @@ void Actions::downpicClick()
 
 void Actions::startDownload()
 {
-    GetIEProxy("http", m_state.ProxyHost, m_state.ProxyPort);
+    GetIEProxy("http", m_state.ProxyHost, m_state.ProxyPort, m_site.picturePrefix() + "/");
     if (m_state.ProxyPort == 0)
         m_view.setLabel(QStringLiteral("你的IE没有使用的代理服务器"));
     m_view.setLabel(QStringLiteral("下载中"));

@@ -1,5 +1,7 @@
 #include "core/proxy.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -7,27 +9,19 @@
 #include <memory>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #ifdef VELMORA_HAVE_LIBPROXY
 #include <proxy.h>
 #endif
 
 #include "core/naming.h"
+#include "core/siteconfig.h"
 #include "core/text.h"
 
 namespace velmora {
 
 namespace {
-
-std::string environmentProxy()
-{
-    for (const char *name : {"http_proxy", "HTTP_PROXY"}) {
-        const char *value = std::getenv(name);
-        if (value && *value)
-            return ReduceProxyUrl(value);
-    }
-    return {};
-}
 
 #ifdef VELMORA_HAVE_LIBPROXY
 
@@ -47,31 +41,29 @@ using ProxyList = std::unique_ptr<char *, ProxyListDeleter>;
 // script or ask WPAD on the network, which can take far longer than a button press may.
 constexpr std::chrono::milliseconds libproxyBudget{2000};
 
-// The first proxy libproxy proposes for an http address, as "host:port"; empty for a
-// direct connection or a proxy kind the tile requests cannot speak (socks, https).
-std::string askLibproxy()
+// libproxy's answer for `address`: a PAC script or the desktop's list of hosts to reach
+// directly decide for the host the requests go to.
+std::string askLibproxy(const std::string &address)
 {
     ProxyFactory factory(px_proxy_factory_new());
     if (!factory)
         return {};
-    ProxyList proxies(px_proxy_factory_get_proxies(factory.get(), "http://www.velmora.example/"));
-    if (!proxies || !proxies.get()[0])
-        return {};
-    const std::string_view first = proxies.get()[0];
-    if (!first.starts_with("http://"))
-        return {};
-    return ReduceProxyUrl(std::string(first));
+    ProxyList proxies(px_proxy_factory_get_proxies(factory.get(), address.c_str()));
+    std::vector<std::string> answer;
+    for (char **proxy = proxies.get(); proxy && *proxy; ++proxy)
+        answer.emplace_back(*proxy);
+    return HttpProxyFromAnswer(answer);
 }
 
 // askLibproxy() on a helper thread, given up on after libproxyBudget. An overrunning
 // lookup is left to finish on its own; its answer is then dropped.
-std::string libproxyWithinBudget()
+std::string libproxyWithinBudget(const std::string &address)
 {
     auto promise = std::make_shared<std::promise<std::string>>();
     std::future<std::string> answer = promise->get_future();
-    std::thread([promise] {
+    std::thread([promise, address] {
         try {
-            promise->set_value(askLibproxy());
+            promise->set_value(askLibproxy(address));
         } catch (...) {
             promise->set_exception(std::current_exception());
         }
@@ -81,25 +73,63 @@ std::string libproxyWithinBudget()
     return answer.get();
 }
 
+#else
+
+std::string environmentProxy()
+{
+    for (const char *name : {"http_proxy", "HTTP_PROXY"}) {
+        const char *value = std::getenv(name);
+        if (value && *value)
+            return HttpProxyFromUrl(value);
+    }
+    return {};
+}
+
 #endif
 
 } // namespace
 
-std::string GetIEProxyString()
+std::string GetIEProxyString(const std::string &address)
 {
     try {
 #ifdef VELMORA_HAVE_LIBPROXY
-        // A direct answer falls through to the variables as well: libproxy reads
-        // http_proxy itself but lets no_proxy turn it into "direct", and the bypass list
-        // plays no part in choosing the proxy here.
-        std::string fromDesktop = libproxyWithinBudget();
-        if (!fromDesktop.empty())
-            return fromDesktop;
-#endif
+        // libproxy reads the proxy variables itself, below the desktop's settings; its
+        // answer stands, a direct one included.
+        return libproxyWithinBudget(address);
+#else
+        (void)address;
         return environmentProxy();
+#endif
     } catch (...) {
         return {};
     }
+}
+
+std::string GetIEProxyString()
+{
+    try {
+        return GetIEProxyString(SiteConfig::fromEnvironment().picturePrefix() + "/");
+    } catch (...) {
+        return {};
+    }
+}
+
+std::string HttpProxyFromUrl(const std::string &url)
+{
+    const std::string trimmed = Trim(url);
+    if (const auto scheme = trimmed.find("://"); scheme != std::string::npos) {
+        std::string name = trimmed.substr(0, scheme);
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (name != "http")
+            return {};
+    }
+    return ReduceProxyUrl(trimmed);
+}
+
+std::string HttpProxyFromAnswer(const std::vector<std::string> &answer)
+{
+    return answer.empty() ? std::string() : HttpProxyFromUrl(answer.front());
 }
 
 std::string ReduceProxyUrl(const std::string &url)
@@ -109,10 +139,12 @@ std::string ReduceProxyUrl(const std::string &url)
 
     if (const auto scheme = text.find("://"); scheme != std::string_view::npos)
         text.remove_prefix(scheme + 3);
-    if (const auto path = text.find_first_of("/?#"); path != std::string_view::npos)
-        text = text.substr(0, path);
+    // Credentials typed into a proxy setting are seldom escaped, so a password may hold
+    // "/", "#" or "@": the address starts after the last "@".
     if (const auto credentials = text.rfind('@'); credentials != std::string_view::npos)
         text.remove_prefix(credentials + 1);
+    if (const auto path = text.find_first_of("/?#"); path != std::string_view::npos)
+        text = text.substr(0, path);
     return std::string(text);
 }
 
@@ -149,6 +181,11 @@ void ParseProxyList(const std::string &list, const std::string &scheme, std::str
         host.clear();
         port = 0;
     }
+}
+
+void GetIEProxy(const std::string &scheme, std::string &host, int &port, const std::string &address)
+{
+    ParseProxyList(GetIEProxyString(address), scheme, host, port);
 }
 
 void GetIEProxy(const std::string &scheme, std::string &host, int &port)
