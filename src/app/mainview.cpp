@@ -1,7 +1,9 @@
 #include "app/mainview.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 namespace velmora {
 
@@ -12,6 +14,23 @@ void MainView::waitWithMessagesUntil(const std::function<bool()> &done)
     // `done` true is one of those, so no pass is wasted and none is missed.
     while (!done())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void MainView::waitProcessingEvents(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wakeUp;
+    wakeUp.setSingleShot(true);
+    wakeUp.setTimerType(Qt::PreciseTimer);
+    processPendingEvents();
+    for (;;) {
+        const qint64 left = ms - clock.elapsed();
+        if (left <= 0)
+            return;
+        wakeUp.start(static_cast<int>(left));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 }
 
 } // namespace velmora

@@ -48,6 +48,11 @@ public:
     virtual void waitWithMessagesUntil(const std::function<bool()> &done);
     // The critical error box: message, the application title as caption, OK.
     virtual void showError(const QString &message) = 0;
+
+protected:
+    // waitWithMessages for views whose messages are this thread's Qt events: sleeps in
+    // the event dispatcher between events, woken by a timer at the deadline.
+    void waitProcessingEvents(int ms);
 };
 
 } // namespace velmora

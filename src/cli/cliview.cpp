@@ -1,9 +1,7 @@
 #include "cli/cliview.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 
 namespace velmora {
 
@@ -130,20 +128,7 @@ void CliView::processPendingEvents()
 
 void CliView::waitWithMessages(int ms)
 {
-    // Sleeps in the event dispatcher between events; the timer wakes it at the deadline.
-    QElapsedTimer clock;
-    clock.start();
-    QTimer wakeUp;
-    wakeUp.setSingleShot(true);
-    wakeUp.setTimerType(Qt::PreciseTimer);
-    processPendingEvents();
-    for (;;) {
-        const qint64 left = ms - clock.elapsed();
-        if (left <= 0)
-            return;
-        wakeUp.start(static_cast<int>(left));
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    waitProcessingEvents(ms);
 }
 
 void CliView::showError(const QString &message)

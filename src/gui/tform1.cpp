@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFont>
 #include <QFrame>
@@ -19,7 +18,6 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
-#include <QTimer>
 
 #include "app/appdir.h"
 
@@ -362,21 +360,8 @@ void TForm1::processPendingEvents()
 
 void TForm1::waitWithMessages(int ms)
 {
-    // Sleeps in the event dispatcher between events; the single-shot timer wakes it for
-    // the deadline. A quit request meanwhile only stops the outer loop later.
-    QElapsedTimer clock;
-    clock.start();
-    QTimer wakeUp;
-    wakeUp.setSingleShot(true);
-    wakeUp.setTimerType(Qt::PreciseTimer);
-    processPendingEvents();
-    for (;;) {
-        const qint64 left = ms - clock.elapsed();
-        if (left <= 0)
-            return;
-        wakeUp.start(static_cast<int>(left));
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    // A quit request meanwhile only stops the outer loop later.
+    waitProcessingEvents(ms);
 }
 
 void TForm1::showError(const QString &message)

@@ -58,6 +58,15 @@ std::string ActionsFixture::pageImage(int page) const
     return PageImage(state.SaveDir, page);
 }
 
+int ActionsFixture::tileRequests() const
+{
+    int count = 0;
+    for (const auto &request : site->requests())
+        if (request.path.find("/900/") != std::string::npos)
+            ++count;
+    return count;
+}
+
 int ActionsFixture::tileFilesLeft() const
 {
     int count = 0;

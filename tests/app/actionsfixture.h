@@ -26,9 +26,10 @@ protected:
     // Presses Download and runs the event loop until the cycle ends ("组图完毕",
     // "补图停止" or an error); false on time-out.
     bool downloadUntilDone();
-    // Whether every tile worker and page worker has ended and been counted.
     std::string pageImage(int page) const;
     int tileFilesLeft() const;
+    // Tile requests the site has received so far.
+    int tileRequests() const;
 
     TempDir programDir;
     velmora::AppState state;

@@ -15,15 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int tileRequests(const site::FakeSite &site)
-{
-    int count = 0;
-    for (const auto &request : site.requests())
-        if (request.path.find("/900/") != std::string::npos)
-            ++count;
-    return count;
-}
-
 // The highest number of requests any one tile of pages 1 to 4 got.
 int mostRequestsOfOneTile(const site::FakeSite &site)
 {
@@ -56,7 +47,7 @@ TEST_F(DiskErrors, AFolderThatTakesNoTilesStopsTheRun)
     EXPECT_TRUE(view.enabled[Button::Downpic]);
     // At most the tiles whose workers held a permit before the stop were asked for, once
     // each; the workers still waiting gave up.
-    EXPECT_LE(tileRequests(*site), 12);
+    EXPECT_LE(tileRequests(), 12);
     EXPECT_LE(mostRequestsOfOneTile(*site), 1);
     EXPECT_EQ(view.entries("panel1: 下载完毕").size(), 0);
     EXPECT_EQ(view.entries("panel1: 补图开始").size(), 0);

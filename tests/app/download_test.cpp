@@ -14,15 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int tileRequests(const site::FakeSite &site)
-{
-    int count = 0;
-    for (const auto &request : site.requests())
-        if (request.path.find("/900/") != std::string::npos)
-            ++count;
-    return count;
-}
-
 void touchPageImage(const std::string &path, const std::string &content = "jpeg")
 {
     std::ofstream(path, std::ios::binary) << content;
@@ -41,7 +32,7 @@ TEST_F(Download, DefaultRangeFetchesEveryTileThenAssembles)
     ASSERT_TRUE(downloadUntilDone());
 
     EXPECT_TRUE(view.errors.isEmpty()) << view.errors.join("\n").toStdString();
-    EXPECT_EQ(tileRequests(*site), 4 * 12);
+    EXPECT_EQ(tileRequests(), 4 * 12);
     for (int page = 1; page <= 4; ++page)
         EXPECT_GT(GetFileSize(pageImage(page)), 0) << page;
     EXPECT_EQ(GetFileSize(pageImage(5)), -1);
@@ -98,7 +89,7 @@ TEST_F(Download, RangesInBatches)
         view.boxes[Box::Edit7] = QString::number(row.total);
         ASSERT_TRUE(downloadUntilDone());
         EXPECT_TRUE(view.errors.isEmpty()) << view.errors.join("\n").toStdString();
-        EXPECT_EQ(tileRequests(*site), row.pages * row.tiles);
+        EXPECT_EQ(tileRequests(), row.pages * row.tiles);
         for (int page = row.start; page < row.total; ++page)
             ASSERT_GT(GetFileSize(pageImage(page)), 0) << page;
         EXPECT_EQ(view.entries("panel1: 下载完毕").size(), 1);
@@ -117,7 +108,7 @@ TEST_F(Download, PagesWithImagesCostNoRequest)
     // An empty page image is no page image: its tiles are fetched again.
     touchPageImage(pageImage(3), "");
     ASSERT_TRUE(downloadUntilDone());
-    EXPECT_EQ(tileRequests(*site), 12);
+    EXPECT_EQ(tileRequests(), 12);
     EXPECT_EQ(site->countRequests("0003_4_3.jpg"), 1);
     EXPECT_EQ(view.panels[1], QStringLiteral("组图完毕"));
     EXPECT_GT(GetFileSize(pageImage(3)), 0);
@@ -126,7 +117,7 @@ TEST_F(Download, PagesWithImagesCostNoRequest)
     site->clearLog();
     view.log.clear();
     ASSERT_TRUE(downloadUntilDone());
-    EXPECT_EQ(tileRequests(*site), 0);
+    EXPECT_EQ(tileRequests(), 0);
     EXPECT_EQ(view.entries("panel1: 下载完毕").size(), 1);
     EXPECT_EQ(view.entries("enabled Button3").size(), 2);
 }
@@ -148,7 +139,7 @@ TEST_F(Download, PressesThatDoNotStartARun)
     RecordingView::runUntil([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_EQ(view.label, QStringLiteral("下载中"));
     EXPECT_FALSE(view.enabled[Button::Downpic]);
-    EXPECT_EQ(tileRequests(*site), 0);
+    EXPECT_EQ(tileRequests(), 0);
     EXPECT_TRUE(view.errors.isEmpty());
 
     // A box that is no number: the conversion error, Download stays disabled, and the
@@ -161,7 +152,7 @@ TEST_F(Download, PressesThatDoNotStartARun)
     EXPECT_EQ(view.errors[0], QStringLiteral("'x5' is not a valid integer value"));
     EXPECT_EQ(state.StartPage, 2);
     EXPECT_FALSE(view.enabled[Button::Downpic]);
-    EXPECT_EQ(tileRequests(*site), 0);
+    EXPECT_EQ(tileRequests(), 0);
 }
 
 TEST_F(Download, FailingTilesAreHealedByTheRefill)

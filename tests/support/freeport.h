@@ -6,3 +6,7 @@ int FreeLocalPort();
 
 // Whether something accepts connections on 127.0.0.1:port right now.
 bool LocalPortAccepts(int port);
+
+// A socket listening on 127.0.0.1 on a port the kernel picks; `port` receives it.
+// Throws std::runtime_error when it cannot. The caller closes the descriptor.
+int ListenOnLocalPort(int &port);

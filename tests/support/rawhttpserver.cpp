@@ -14,6 +14,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "support/freeport.h"
+
 namespace {
 
 constexpr int PollSliceMs = 50;
@@ -58,20 +60,7 @@ RawHttpServer::RawHttpServer(std::string answer, Pace pace)
     : m_answer(std::move(answer))
     , m_pace(pace)
 {
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_listener < 0)
-        throw std::runtime_error("cannot create a socket");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || ::listen(m_listener, 8) != 0
-        || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-        ::close(m_listener);
-        throw std::runtime_error("cannot listen on 127.0.0.1");
-    }
-    m_port = ntohs(address.sin_port);
+    m_listener = ListenOnLocalPort(m_port);
     m_thread = std::thread([this] { serve(); });
 }
 
