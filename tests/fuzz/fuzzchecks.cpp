@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <turbojpeg.h>
@@ -23,6 +24,7 @@
 #include "core/readerpage.h"
 #include "core/stitcher.h"
 #include "core/text.h"
+#include "core/tilecheck.h"
 #include "site/fakesite.h"
 
 namespace fs = std::filesystem;
@@ -130,6 +132,40 @@ bool isReadableJpeg(const std::string &path)
                                   bytes.size(), &width, &height, &subsampling, &colourspace)
                   == 0
            && width > 0 && height > 0;
+}
+
+bool isTilePadding(unsigned char byte)
+{
+    return byte == 0 || byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n';
+}
+
+// The size TurboJPEG reads from the header in `bytes`, {0, 0} when it reads none.
+std::pair<int, int> headerSize(std::string_view bytes)
+{
+    TjHandle decompressor(tjInitDecompress());
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    if (!decompressor
+        || tjDecompressHeader3(decompressor.get(), reinterpret_cast<const unsigned char *>(bytes.data()),
+                               static_cast<unsigned long>(bytes.size()), &width, &height, &subsampling,
+                               &colourspace)
+               != 0)
+        return {0, 0};
+    return {width, height};
+}
+
+std::string defectName(TileDefect defect)
+{
+    switch (defect) {
+    case TileDefect::None:
+        return "none";
+    case TileDefect::NoStartMarker:
+        return "no start marker";
+    case TileDefect::NoEndMarker:
+        return "no end marker";
+    case TileDefect::UnreadableHeader:
+        return "unreadable header";
+    }
+    return "unknown defect " + std::to_string(static_cast<int>(defect));
 }
 
 } // namespace
@@ -249,6 +285,46 @@ void CheckStitcher(std::string_view input)
         require(left.empty(), "a page image after an error");
     else
         require(isReadableJpeg(image), "the page image is no readable JPEG");
+}
+
+void CheckTileBody(std::string_view input)
+{
+    const TileCheck check = CheckTile(input);
+
+    // What the body is, worked out here byte by byte; the first condition that fails is the defect.
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(input[i]); };
+    const bool startsWithSoi = input.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xD8;
+    std::size_t end = input.size();
+    while (end > 0 && isTilePadding(byte(end - 1)))
+        --end;
+    const bool endsWithEoi = end >= 2 && byte(end - 2) == 0xFF && byte(end - 1) == 0xD9;
+    const auto [width, height] = headerSize(input.substr(0, TileHeadBytes));
+    const TileDefect expected = !startsWithSoi       ? TileDefect::NoStartMarker
+                                : !endsWithEoi       ? TileDefect::NoEndMarker
+                                : width < 1 || height < 1 ? TileDefect::UnreadableHeader
+                                                     : TileDefect::None;
+    require(check.defect == expected,
+            "the body is judged '" + defectName(check.defect) + "', expected '" + defectName(expected) + "'");
+    require(check.complete() == check.reason.empty(),
+            check.complete() ? "an accepted body comes with a reason: " + check.reason
+                             : "a refused body ('" + defectName(check.defect) + "') gives no reason");
+
+    // The download may hold a large body's first and last bytes apart; given more than it
+    // looks at, the check must pick the same bytes.
+    const std::string_view head = input.substr(0, std::min(input.size(), TileHeadBytes + 7));
+    const std::string_view tail = input.substr(input.size() - std::min(input.size(), TileTailBytes + 3));
+    const TileCheck split = CheckTile(head, tail);
+    require(split.defect == check.defect && split.reason == check.reason,
+            "head and tail are judged '" + defectName(split.defect) + "', the whole body '"
+                + defectName(check.defect) + "'");
+
+    if (check.complete()) {
+        // Without the last byte of its end marker an accepted body is cut short.
+        const std::string_view cut = input.substr(0, end - 1);
+        const TileCheck shortened = CheckTile(cut);
+        require(shortened.defect == TileDefect::NoEndMarker,
+                "an accepted body without its last marker byte is judged '" + defectName(shortened.defect) + "'");
+    }
 }
 
 } // namespace velmora::fuzz

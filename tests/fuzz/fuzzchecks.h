@@ -34,4 +34,12 @@ void CheckProxyText(std::string_view input);
 // is left in the folder.
 void CheckStitcher(std::string_view input);
 
+// A tile's body as it came over the wire. CheckTile never throws; it accepts the body
+// only when it starts with SOI, ends with EOI followed by nothing but NUL and white
+// space, and TurboJPEG reads a non-zero size from its header; otherwise the defect is the
+// first of these that fails and it comes with a reason. Reading the body in one piece or
+// as its head and tail gives the same answer, and an accepted body cut before its end
+// marker is refused as cut short.
+void CheckTileBody(std::string_view input);
+
 } // namespace velmora::fuzz
