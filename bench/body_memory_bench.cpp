@@ -31,27 +31,11 @@
 
 #include "core/error.h"
 #include "core/http.h"
+#include "processmemory.h"
 
 using namespace velmora;
 
 namespace {
-
-long rssNowKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-
-long peakRssKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 // A small real JPEG without its end marker: the start of every body.
 std::string jpegHead()

@@ -29,6 +29,7 @@
 #include "core/completioncounter.h"
 #include "core/http.h"
 #include "site/fakesite.h"
+#include "processmemory.h"
 
 using namespace velmora;
 
@@ -45,23 +46,6 @@ int threadsNow()
         if (line.rfind("Threads:", 0) == 0)
             return std::stoi(line.substr(8));
     return 0;
-}
-
-long rssNowKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-
-long peakRssKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 // Shows nothing; remembers the two panels and the counter.

@@ -30,6 +30,18 @@ struct Pauses
     // How long Initialise goes on fetching the reader page, repeats included: the last
     // attempt's connect and stall limits are cut to what is left of it.
     std::chrono::seconds readerPageBudget{30};
+
+    // No pause at all and automatic presses after 20 ms: for tests, which would otherwise
+    // wait seconds for nothing. The budgets keep their values.
+    static Pauses shortened()
+    {
+        Pauses pauses;
+        pauses.afterTileRequest = std::chrono::milliseconds(0);
+        pauses.afterPageSave = std::chrono::milliseconds(0);
+        pauses.beforeTileRemoval = std::chrono::milliseconds(0);
+        pauses.beforeAutoPressMs = 20;
+        return pauses;
+    }
 };
 
 // The three actions of the window (Initialise, Download, Assemble) and the end-of-worker

@@ -37,14 +37,7 @@ constexpr qint64 StallMs = 60000;
 
 Pauses pausesFor(bool testPauses)
 {
-    Pauses pauses;
-    if (testPauses) {
-        pauses.afterTileRequest = std::chrono::milliseconds(0);
-        pauses.afterPageSave = std::chrono::milliseconds(0);
-        pauses.beforeTileRemoval = std::chrono::milliseconds(0);
-        pauses.beforeAutoPressMs = 20;
-    }
-    return pauses;
+    return testPauses ? Pauses::shortened() : Pauses{};
 }
 
 int boxNumber(const CliView &view, MainView::Box box)

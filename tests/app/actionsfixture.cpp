@@ -9,10 +9,7 @@ using namespace velmora;
 void ActionsFixture::SetUp()
 {
     state.AppDir = programDir.path() + "/";
-    pauses.afterTileRequest = std::chrono::milliseconds(0);
-    pauses.afterPageSave = std::chrono::milliseconds(0);
-    pauses.beforeTileRemoval = std::chrono::milliseconds(0);
-    pauses.beforeAutoPressMs = 20;
+    pauses = Pauses::shortened();
 }
 
 void ActionsFixture::TearDown()

@@ -102,11 +102,7 @@ TEST_F(EndToEnd, AnIssueOfTwoBatchesWithFailingTilesEndsStitchedPixelForPixel)
     site::FakeSite fakeSite(scenario);
     fakeSite.start(0);
 
-    velmora::Pauses pauses;
-    pauses.afterTileRequest = std::chrono::milliseconds(0);
-    pauses.afterPageSave = std::chrono::milliseconds(0);
-    pauses.beforeTileRemoval = std::chrono::milliseconds(0);
-    pauses.beforeAutoPressMs = 20;
+    const velmora::Pauses pauses = velmora::Pauses::shortened();
     velmora::SiteConfig config;
     config.mainHost = fakeSite.host();
     config.pictureHost = fakeSite.host();
