@@ -149,6 +149,35 @@ void WriteFileAtomically(const std::string &path, std::string_view data)
     file.commit();
 }
 
+PendingFile::PendingFile(std::string target)
+    : m_target(std::move(target))
+    , m_temp(m_target + ".part-XXXXXX")
+{
+    const int fd = ::mkstemp(m_temp.data());
+    if (fd < 0)
+        AtomicFile::fail(m_target, errno);
+    ::close(fd);
+}
+
+PendingFile::~PendingFile()
+{
+    if (!m_committed)
+        ::unlink(m_temp.c_str());
+}
+
+void PendingFile::commit()
+{
+    // mkstemp made the file 0600, and a writer may have replaced it with one of its own.
+    if (::chmod(m_temp.c_str(), 0666 & ~processUmask) != 0
+        || ::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(m_temp.c_str());
+        m_committed = true;
+        AtomicFile::fail(m_target, err);
+    }
+    m_committed = true;
+}
+
 std::string ReadWholeFile(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -4,7 +4,7 @@
 
 #include <zip.h>
 
-#include "core/pendingfile.h"
+#include "core/atomicfile.h"
 
 namespace velmora {
 

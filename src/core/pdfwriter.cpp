@@ -13,7 +13,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include "core/pendingfile.h"
+#include "core/atomicfile.h"
 
 namespace velmora {
 
