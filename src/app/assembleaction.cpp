@@ -8,6 +8,7 @@
 #include "app/actionsprivate.h"
 #include "app/pageworker.h"
 #include "core/error.h"
+#include "core/leftovers.h"
 #include "core/naming.h"
 #include "core/pagelayout.h"
 
@@ -36,9 +37,14 @@ void Actions::Button3Click()
     // Without a finished Initialise there is no folder to stitch in: an empty SaveDir
     // would put page images at the root of the file system.
     if (m_state.SaveDir.empty() || !IsSupportedTileCount(m_state.TilesPerPage))
-        throw Error("cannot assemble pages: the issue is not known yet; press 初始化 first");
+        throw Error(tr("Nothing to assemble yet: press 初始化 first and wait until it has "
+                       "read the issue, then press 组图.")
+                        .toStdString());
 
     m_view.setButtonEnabled(MainView::Button::Button3, false);
+    // Tiles of pages that have their image and temporary files of writers that are gone
+    // (a run killed meanwhile, by this window or another instance) are not left behind.
+    RemoveLeftovers(m_state.SaveDir);
     m_state.AssemblyLimiter = std::make_shared<Limiter>(1);
 
     const int total = totalPagesBox();

@@ -24,17 +24,17 @@ void Actions::downpicClick()
 
 void Actions::startDownload()
 {
+    // Tiles are named by the tile count and fetched from the picture address; until an
+    // Initialise has found both there is nothing to fetch, and no permit to fetch with.
+    if (m_state.PicBaseUrl.empty() || !IsSupportedTileCount(m_state.TilesPerPage))
+        throw Error(tr("Nothing to download yet: press 初始化 first and wait until it has "
+                       "read the issue, then press 下载.")
+                        .toStdString());
+
     GetIEProxy("http", m_state.ProxyHost, m_state.ProxyPort, m_site.picturePrefix() + "/");
     if (m_state.ProxyPort == 0)
         m_view.setLabel(QStringLiteral("你的IE没有使用的代理服务器"));
     m_view.setLabel(QStringLiteral("下载中"));
-
-    if (m_state.PicBaseUrl.empty())
-        return;
-    // The page layout comes with the picture address; without it there is nothing to
-    // name tiles by.
-    if (!IsSupportedTileCount(m_state.TilesPerPage))
-        throw Error("cannot download: the number of tiles per page is not known; press 初始化 first");
 
     m_view.setButtonEnabled(MainView::Button::Downpic, false);
     StrToInt(m_view.boxText(MainView::Box::Edit1).toStdString());

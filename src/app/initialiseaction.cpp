@@ -16,6 +16,7 @@
 #include "core/encoding.h"
 #include "core/error.h"
 #include "core/http.h"
+#include "core/leftovers.h"
 #include "core/naming.h"
 #include "core/pagelayout.h"
 #include "core/readerpage.h"
@@ -154,9 +155,13 @@ void Actions::Button1Click()
     m_state.TilesPerPage = tiles;
     m_view.setBoxText(MainView::Box::Edit1, QString::number(tiles));
 
-    m_state.MagazineTitle = Trim(m_state.MagazineTitle);
+    m_state.MagazineTitle = HarmlessTitle(Trim(m_state.MagazineTitle));
     m_state.SaveDir = m_state.AppDir + folderNameFor(m_state.MagazineTitle);
     makeOutputFolder(m_state.SaveDir);
+    // What a killed run left behind: its temporary files beside the issue folder (the
+    // reader page, books) and in it, and the tiles of pages it had stitched.
+    RemoveOrphanedTemporaryFiles(m_state.AppDir.empty() ? std::string(".") : m_state.AppDir);
+    RemoveLeftovers(m_state.SaveDir);
 
     m_view.setLabel(QStringLiteral("已获取下载参数，可以点击下载"));
     m_view.setButtonEnabled(MainView::Button::Downpic, true);

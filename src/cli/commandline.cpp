@@ -2,9 +2,10 @@
 
 #include <cstdio>
 
+#include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTextStream>
 
 namespace velmora {
 
@@ -13,6 +14,9 @@ namespace {
 // Page numbers the naming rules can name: four-digit page names.
 constexpr int LowestPage = 0;
 constexpr int HighestPage = 9999;
+
+// The longest line an --input list may hold, without its line break.
+constexpr qint64 MaxInputLineBytes = 64 * 1024;
 
 const char *const Description =
     "Downloads magazine issues from the Velmora阅读 reading site and saves every page\n"
@@ -178,10 +182,26 @@ bool CommandLine::readInputFile(const QString &file)
         m_error = QStringLiteral("cannot read the address list \"%1\": %2").arg(file, in.errorString());
         return false;
     }
-    QTextStream text(&in);
-    QString line;
-    while (text.readLineInto(&line)) {
-        const QString address = line.trimmed();
+    // Read a bounded line at a time: a list that never ends a line (a device, a stuck
+    // pipe) is refused at its first 64 KiB instead of filling memory.
+    for (int number = 1;; ++number) {
+        QByteArray line = in.readLine(MaxInputLineBytes + 2);
+        if (line.isEmpty())
+            break;
+        if (line.endsWith('\n'))
+            line.chop(1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.size() > MaxInputLineBytes) {
+            m_error = QCoreApplication::translate(
+                          "CommandLine",
+                          "the address list \"%1\" has a line longer than 64 KiB (line %2): "
+                          "it holds one address a line")
+                          .arg(file)
+                          .arg(number);
+            return false;
+        }
+        const QString address = QString::fromUtf8(line).trimmed();
         if (address.isEmpty() || address.startsWith(QLatin1Char('#')))
             continue;
         m_options.addresses << address;

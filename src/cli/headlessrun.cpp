@@ -91,7 +91,7 @@ int HeadlessRun::exec()
     const QString dir = QDir::cleanPath(QDir(m_options.outputDir).absolutePath());
     if (!QDir().mkpath(dir) || !QFileInfo(dir).isDir()) {
         writeStderr(QStringLiteral("velmora-downloader: cannot create the output directory \"%1\"\n")
-                        .arg(dir));
+                        .arg(terminalSafe(dir)));
         return ExitUsage;
     }
     m_options.outputDir = dir;
@@ -289,7 +289,7 @@ int RunWithoutWindow(const CommandLine &commandLine, CommandLine::Mode mode)
     }
     case CommandLine::Mode::Error:
         writeStderr(QStringLiteral("velmora-downloader: %1\nTry 'velmora-downloader --help' for more information.\n")
-                        .arg(commandLine.errorText()));
+                        .arg(terminalSafe(commandLine.errorText())));
         return ExitUsage;
     case CommandLine::Mode::Window:
     case CommandLine::Mode::Headless:

@@ -10,6 +10,8 @@
 
 #include <QList>
 
+#include "core/terminaltext.h"
+
 namespace velmora {
 
 namespace {
@@ -55,6 +57,11 @@ void writeStderr(const QString &text)
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
     std::fflush(stderr);
+}
+
+QString terminalSafe(const QString &text)
+{
+    return QString::fromStdString(EscapeForTerminal(text.toStdString()));
 }
 
 ProgressLine::Style ProgressLine::styleFor(bool quiet)
@@ -104,7 +111,7 @@ QString ProgressLine::cutToWidth(const QString &text, int columns)
 
 void ProgressLine::setName(const QString &name)
 {
-    m_name = name;
+    m_name = terminalSafe(name);
     draw();
 }
 
@@ -114,8 +121,9 @@ void ProgressLine::setRange(int pages, int tilesPerPage)
     m_tilesPerPage = tilesPerPage;
 }
 
-void ProgressLine::stage(const QString &text)
+void ProgressLine::stage(const QString &shown)
 {
+    const QString text = terminalSafe(shown);
     if (text == m_stage)
         return;
     m_stage = text;
@@ -215,7 +223,7 @@ void ProgressLine::refresh()
 void ProgressLine::error(const QString &text)
 {
     clearLive();
-    writeStderr(QStringLiteral("velmora-downloader: ") + text + QLatin1Char('\n'));
+    writeStderr(QStringLiteral("velmora-downloader: ") + terminalSafe(text) + QLatin1Char('\n'));
     draw();
 }
 
@@ -224,7 +232,7 @@ void ProgressLine::note(const QString &text)
     if (m_style == Style::Quiet)
         return;
     clearLive();
-    writeStderr(m_name + QStringLiteral(": ") + text + QLatin1Char('\n'));
+    writeStderr(m_name + QStringLiteral(": ") + terminalSafe(text) + QLatin1Char('\n'));
     draw();
 }
 

@@ -73,4 +73,9 @@ private:
 // Writes `text` (UTF-8) to stderr and flushes.
 void writeStderr(const QString &text);
 
+// `text` with every control character and bidirectional override written out as an
+// escape ("\x1b"), so that what a site sent cannot steer the terminal. ProgressLine
+// passes every text it is given through this.
+QString terminalSafe(const QString &text);
+
 } // namespace velmora

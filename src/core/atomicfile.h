@@ -6,10 +6,29 @@
 
 namespace velmora {
 
+// Whether a file put in place must be on the disk before that counts as done: Flushed
+// syncs the file before the rename and its folder after it, so that a power cut leaves
+// the old state or the whole new file, never an empty or torn one. Ordinary is for files
+// that are fetched again when they are lost (tiles, the reader page).
+enum class Durability { Ordinary, Flushed };
+
 // Writes `data` to `path` whole or not at all: the bytes go to a temporary file in the
 // same folder, which is then renamed over `path`. On failure nothing is left behind
 // and DiskError is thrown, naming the file and the system's reason.
-void WriteFileAtomically(const std::string &path, std::string_view data);
+void WriteFileAtomically(const std::string &path, std::string_view data,
+                         Durability durability = Durability::Ordinary);
+
+// Temporary files are named "<target>.part-<pid>.<start>-XXXXXX", where <pid> and <start>
+// (the process's start time in clock ticks after boot, from /proc) say which process
+// writes them; a process that was killed cannot remove its own, and another run finds
+// them by that name. Removes those in `folder` whose writer is no longer running, and
+// leaves alone every other file, those of running processes (this one included) and any
+// temporary file without a writer in its name. Returns how many it removed; never throws.
+int RemoveOrphanedTemporaryFiles(const std::string &folder) noexcept;
+
+// The part of a temporary file's name after ".part-" up to the random letters, for this
+// process: "<pid>.<start>".
+std::string TemporaryFileTag();
 
 // Reads the whole file; throws Error naming the file when it cannot be read.
 std::string ReadWholeFile(const std::string &path);
@@ -36,7 +55,7 @@ public:
     // Up to `count` bytes of what was written, from `offset`; fewer at the end.
     std::string read(std::size_t offset, std::size_t count) const;
     // Closes the temporary file and renames it to `path`. Once only.
-    void commit();
+    void commit(Durability durability = Durability::Ordinary);
     // Removes the temporary file now rather than when the object goes; `path` stays
     // as it was. Nothing more can be written.
     void discard() noexcept;
@@ -60,7 +79,8 @@ private:
 class PendingFile
 {
 public:
-    // Creates "<target>.part-XXXXXX". Throws DiskError naming the target on failure.
+    // Creates the temporary file beside the target (see TemporaryFileTag). Throws
+    // DiskError naming the target on failure.
     explicit PendingFile(std::string target);
     ~PendingFile();
     PendingFile(const PendingFile &) = delete;
@@ -70,8 +90,9 @@ public:
     const std::string &path() const noexcept { return m_temp; }
     const std::string &target() const noexcept { return m_target; }
 
-    // Gives the written file the usual permissions of a new file and renames it over the
-    // target. Throws DiskError naming the target; the temporary file is removed then too.
+    // Gives the written file the usual permissions of a new file, syncs it to the disk and
+    // renames it over the target, then syncs the folder (books are finished work). Throws
+    // DiskError naming the target; the temporary file is removed then too.
     void commit();
 
 private:

@@ -1,10 +1,12 @@
 #include "core/cbzwriter.h"
 
 #include <memory>
+#include <string_view>
 
 #include <zip.h>
 
 #include "core/atomicfile.h"
+#include "core/terminaltext.h"
 
 namespace velmora {
 
@@ -16,11 +18,21 @@ struct ZipDiscarder
 };
 using ZipArchive = std::unique_ptr<zip_t, ZipDiscarder>;
 
-std::string escapeXml(const std::string &text)
+// `text` as XML character data: markup characters as references, and only characters
+// XML 1.0 allows (tab, line ends, U+0020-U+D7FF, U+E000-U+FFFD, U+10000 up): other
+// controls are left out, and bytes that are not UTF-8 become U+FFFD.
+std::string escapeXml(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
+    while (!text.empty()) {
+        const Utf8Char next = DecodeUtf8(text);
+        if (next.length == 0) {
+            out += "\xEF\xBF\xBD";
+            text.remove_prefix(1);
+            continue;
+        }
+        const char32_t c = next.code;
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
@@ -28,11 +40,11 @@ std::string escapeXml(const std::string &text)
         case '"': out += "&quot;"; break;
         case '\'': out += "&apos;"; break;
         default:
-            // Control characters other than tab and line ends are not allowed in XML 1.0.
-            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r')
-                out += c;
+            if ((c >= 0x20 && c != 0xFFFE && c != 0xFFFF) || c == '\t' || c == '\n' || c == '\r')
+                out.append(text.substr(0, next.length));
             break;
         }
+        text.remove_prefix(next.length);
     }
     return out;
 }

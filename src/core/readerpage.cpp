@@ -64,6 +64,25 @@ std::string ParseTitle(const std::string &page, const std::string &previousTitle
     return TextBefore(title, SiteNameGbk());
 }
 
+std::string HarmlessTitle(const std::string &title)
+{
+    std::string harmless = title;
+    for (std::size_t i = 0; i < harmless.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(harmless[i]);
+        if (IsGbkLeadByte(c) && i + 1 < harmless.size()) {
+            const unsigned char next = static_cast<unsigned char>(harmless[i + 1]);
+            if (next >= 0x20 && next != 0x7F)
+                ++i;
+            else
+                harmless[i] = '_'; // half a character: it would swallow the "_" that follows
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F)
+            harmless[i] = '_';
+    }
+    return harmless;
+}
+
 std::string ParsePageCount(const std::string &page)
 {
     const int p = TextPos(PageCountMarker, page);
@@ -75,7 +94,11 @@ std::string ParsePageCount(const std::string &page)
 std::string ParsePicBaseUrl(const std::string &page, const std::string &picturePrefix)
 {
     const int p = TextPos(picturePrefix, page);
-    std::string base = TextBefore(TextSlice(page, p, PicBaseWindow), ThumbMarker);
+    // Without the prefix the window would be the start of the page, and the "address"
+    // cut from it whatever markup stands there: only a base that begins with the prefix
+    // is one.
+    std::string base = p == 0 ? std::string()
+                              : TextBefore(TextSlice(page, p, PicBaseWindow), ThumbMarker);
     if (base.empty())
         throw Error("the reader page holds no picture address (\"" + ThumbMarker
                     + "\" within " + std::to_string(PicBaseWindow) + " bytes of \"" + picturePrefix

@@ -11,11 +11,18 @@ namespace velmora {
 // (whole GBK characters only); `previousTitle` when the page has no "<title>". Not trimmed.
 std::string ParseTitle(const std::string &page, const std::string &previousTitle);
 
+// The (trimmed) title with every control character, C0 and DEL, made "_" so that no
+// name made from it can steer a terminal. Characters GBK lacks, such as the C1 controls
+// and the bidirectional overrides, are "?" in GBK already and so "_" by ParseTitle. A
+// control byte after a lead byte is made "_" with the lead byte.
+std::string HarmlessTitle(const std::string &title);
+
 // The trimmed text in the 10 bytes after <b id="totalpage"> up to the first "<".
 std::string ParsePageCount(const std::string &page);
 
 // The picture base address, ending with "/": the 300-byte window that starts at
-// `picturePrefix`, cut before "/b_thumb/0001.". Throws Error when it comes out empty.
+// `picturePrefix`, cut before "/b_thumb/0001.". Throws Error when it comes out empty,
+// and the same Error when the page does not hold `picturePrefix` at all.
 std::string ParsePicBaseUrl(const std::string &page, const std::string &picturePrefix);
 
 // The item identifier: the trimmed address after its first "_" and before the next ".".

@@ -486,7 +486,8 @@ void PageStitcher::Private::composeAndSave()
     const bool lossless = encoding.lossless && joinLosslessly();
     const std::string_view page = lossless ? joined.bytes() : encodePixels();
     try {
-        WriteFileAtomically(pageImage, page);
+        // A page image counts as finished work: on the disk before its tiles go.
+        WriteFileAtomically(pageImage, page, Durability::Flushed);
     } catch (const DiskError &e) {
         throw DiskError(pageLabel + e.what(), e.code());
     } catch (const Error &e) {

@@ -35,6 +35,8 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QPoint
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
+    // Texts that come from the site are shown as they are, never read as markup.
+    label->setTextFormat(Qt::PlainText);
     label->move(place);
     label->adjustSize();
     return label;
@@ -142,6 +144,7 @@ void TForm1::buildControls()
                               StatusBarHeight);
     for (int i = 0; i < 2; ++i) {
         auto *panel = new QLabel(m_statusBar1);
+        panel->setTextFormat(Qt::PlainText);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setFixedWidth(StatusPanelWidths[i]);
@@ -370,5 +373,8 @@ void TForm1::showError(const QString &message)
         errorBox(message);
         return;
     }
-    QMessageBox::critical(this, title(), message, QMessageBox::Ok);
+    // An error may quote the site (a title, a reason phrase): plain text, not markup.
+    QMessageBox box(QMessageBox::Critical, title(), message, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "core/terminaltext.h"
 #include "gui/tform1.h"
 
 void attachBookPacking(TForm1 &form, velmora::BookChoice books)
@@ -19,7 +20,8 @@ void attachBookPacking(TForm1 &form, velmora::BookChoice books)
             try {
                 for (const std::string &book :
                      velmora::PackIssue(state, state.StartPage, state.LastPage, books))
-                    std::fprintf(stderr, "velmora-downloader: wrote %s\n", book.c_str());
+                    std::fprintf(stderr, "velmora-downloader: wrote %s\n",
+                                 velmora::EscapeForTerminal(book).c_str());
             } catch (const std::exception &e) {
                 form.showError(QString::fromUtf8(e.what()));
             }

@@ -106,7 +106,8 @@ TEST_F(Assemble, RefusedBeforeInitialise)
     state.TilesPerPage = 0;
     press();
     ASSERT_EQ(view.errors.size(), 1);
-    EXPECT_TRUE(view.errors[0].contains(QStringLiteral("初始化"))) << view.errors[0].toStdString();
+    EXPECT_EQ(view.errors[0], QStringLiteral("Nothing to assemble yet: press 初始化 first and wait "
+                                             "until it has read the issue, then press 组图."));
     EXPECT_TRUE(view.enabled[Button::Button3]);
 }
 

@@ -125,12 +125,6 @@ TEST_F(Download, PagesWithImagesCostNoRequest)
 TEST_F(Download, PressesThatDoNotStartARun)
 {
     startSite();
-    // Before Initialise: only the label changes.
-    actions->reportErrors([this] { actions->downpicClick(); });
-    EXPECT_EQ(view.label, QStringLiteral("下载中"));
-    EXPECT_TRUE(view.enabled[Button::Downpic]);
-    EXPECT_TRUE(view.errors.isEmpty());
-
     ASSERT_TRUE(initialise());
     // An empty range: nothing is scheduled and Download stays disabled.
     view.boxes[Box::Edit4] = "5";
@@ -153,6 +147,47 @@ TEST_F(Download, PressesThatDoNotStartARun)
     EXPECT_EQ(state.StartPage, 2);
     EXPECT_FALSE(view.enabled[Button::Downpic]);
     EXPECT_EQ(tileRequests(), 0);
+}
+
+TEST_F(Download, RefusedUntilAnInitialiseHasSucceeded)
+{
+    // What a failed or missing Initialise leaves: no address, no tile count, or neither.
+    struct Row
+    {
+        const char *name;
+        std::string picBaseUrl;
+        int tilesPerPage;
+    };
+    startSite();
+    const std::string address = "http://" + site->host() + "/data/magazine/2011/0520/k7x/";
+    const Row rows[] = {
+        {"never initialised", "", 0},
+        {"layout unknown", address, 0},
+        {"layout not supported", address, 19},
+        {"no picture address", "", 12},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        view.errors.clear();
+        view.label.clear();
+        view.enabled[Button::Downpic] = true;
+        state.PicBaseUrl = row.picBaseUrl;
+        state.TilesPerPage = row.tilesPerPage;
+        actions->reportErrors([this] { actions->downpicClick(); });
+        ASSERT_EQ(view.errors.size(), 1);
+        EXPECT_EQ(view.errors[0], QStringLiteral("Nothing to download yet: press 初始化 first and wait "
+                                                 "until it has read the issue, then press 下载."));
+        EXPECT_TRUE(view.label.isEmpty()) << view.label.toStdString(); // no "下载中"
+        EXPECT_TRUE(view.enabled[Button::Downpic]);
+    }
+    EXPECT_TRUE(site->requests().empty());
+
+    // The same window then downloads once Initialise has succeeded.
+    ASSERT_TRUE(initialise());
+    view.boxes[Box::Edit4] = "1";
+    view.boxes[Box::Edit7] = "2";
+    ASSERT_TRUE(downloadUntilDone());
+    EXPECT_GT(fs::file_size(pageImage(1)), 0u);
 }
 
 TEST_F(Download, FailingTilesAreHealedByTheRefill)

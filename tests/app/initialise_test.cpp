@@ -186,3 +186,22 @@ TEST_F(Initialise, TitlesThatCannotBeFolderNames)
         EXPECT_TRUE(fs::is_directory(state.SaveDir));
     }
 }
+
+TEST_F(Initialise, PageWithoutThePictureHostGivesNoAddress)
+{
+    // A short page, rewritten on the way say, with the thumbnail marker in its first 300
+    // bytes but not the picture host's address.
+    site::Scenario scenario;
+    scenario.readerPageText = "<!DOCTYPE html><html><head><title>x - Velmora阅读</title></head>"
+                              "<body><b id=\"totalpage\">8</b><img src=\"http://cache.example/b_thumb/0001.jpg\">"
+                              "</body></html>";
+    startSite(scenario);
+    EXPECT_FALSE(initialise());
+    ASSERT_EQ(view.errors.size(), 1);
+    EXPECT_TRUE(view.errors[0].startsWith(QStringLiteral("the reader page holds no picture address")))
+        << view.errors[0].toStdString();
+    EXPECT_TRUE(state.PicBaseUrl.empty());
+    EXPECT_FALSE(view.enabled[Button::Downpic]);
+    for (const auto &request : site->requests())
+        EXPECT_EQ(request.method, "GET") << request.path; // no layout question was asked
+}

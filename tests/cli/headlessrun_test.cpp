@@ -314,6 +314,11 @@ TEST(HeadlessRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsFetched)
     const std::string empty = out.file("empty.txt");
     velmora::WriteFileAtomically(empty, "# nothing yet\n\n");
     const QString address = q(fakeSite.readerUrl());
+    // Comment lines of 64 KiB (the longest line there may be) and one byte more.
+    const std::string longest = out.file("longest.txt");
+    velmora::WriteFileAtomically(longest, "#" + std::string(64 * 1024 - 2, 'x') + "\r\n");
+    const std::string tooLong = out.file("too-long.txt");
+    velmora::WriteFileAtomically(tooLong, "# fine\n#" + std::string(64 * 1024, 'x') + "\n");
 
     struct Case
     {
@@ -332,6 +337,13 @@ TEST(HeadlessRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsFetched)
          "velmora-downloader: no address to download: " + empty + " holds none\n"},
         {{QStringLiteral("--input"), q(out.file("missing.txt"))},
          "velmora-downloader: cannot read the address list \"" + out.file("missing.txt") + "\""},
+        {{QStringLiteral("--input"), q(longest)},
+         "velmora-downloader: no address to download: " + longest + " holds none\n"},
+        {{QStringLiteral("--input"), q(tooLong)},
+         "velmora-downloader: the address list \"" + tooLong
+             + "\" has a line longer than 64 KiB (line 2): it holds one address a line\n"},
+        {{QStringLiteral("--input"), QStringLiteral("/dev/zero"), address},
+         "velmora-downloader: the address list \"/dev/zero\" has a line longer than 64 KiB (line 1)"},
         {{QStringLiteral("--quiet")},
          "velmora-downloader: --quiet needs an address to download; without one the window opens"},
     };
@@ -354,6 +366,168 @@ TEST(HeadlessRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsFetched)
         EXPECT_NE(help.output.find(text), std::string::npos) << text;
     EXPECT_EQ(help.output.find("test-pauses"), std::string::npos);
     EXPECT_EQ(runDownloader(fakeSite, {QStringLiteral("--version")}).output, "velmora-downloader 1.0\n");
+}
+
+TEST(HeadlessRun, AnAddressListThatNeverEndsALineIsRefusedAtOnce)
+{
+    site::FakeSite fakeSite;
+    fakeSite.start(0);
+
+    // Standard input that is a device without end, and a pipe that stays open after
+    // 70 KiB without a line break: the program must not wait for more in either.
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "stuck pipe" : "/dev/zero");
+        QProcess process;
+        if (!pipe)
+            process.setStandardInputFile(QStringLiteral("/dev/zero"));
+        startDownloader(process, fakeSite, {QStringLiteral("--input"), QStringLiteral("-")});
+        ASSERT_TRUE(process.waitForStarted());
+        if (pipe)
+            process.write(QByteArray(70 * 1024, 'a'));
+        const Outcome run = finish(process);
+        EXPECT_EQ(run.exitCode, 2) << run.errors;
+        EXPECT_EQ(run.errors.rfind("velmora-downloader: the address list \"-\" has a line longer than "
+                                   "64 KiB (line 1): it holds one address a line\n",
+                                   0),
+                  0u)
+            << run.errors;
+    }
+    EXPECT_TRUE(fakeSite.requests().empty());
+}
+
+TEST(HeadlessRun, AfterKillNineACompleteRunLeavesOnlyThePages)
+{
+    site::Issue issue = smallIssue();
+    issue.pageCount = 21; // pages 1 to 20
+    site::Scenario scenario;
+    scenario.issues = {issue};
+    // One tile fails until the refill: by its second request every other page has its
+    // image, its page's other tiles wait on disk, and its own temporary file is open.
+    scenario.faults = {{"0012_2_2.jpg", site::FaultKind::Status404, -1, 0}};
+    site::FakeSite fakeSite(scenario);
+    std::atomic<pid_t> program{0};
+    std::atomic_int asked{0};
+    std::atomic_bool killed{false};
+    fakeSite.setRequestLogger([&](const site::LoggedRequest &request) {
+        if (request.path.ends_with("/0012_2_2.jpg") && ++asked == 2 && program != 0) {
+            ::kill(program, SIGKILL);
+            killed = true;
+        }
+    });
+    fakeSite.start(0);
+    TempDir out;
+    const QStringList arguments{QStringLiteral("-q"), QStringLiteral("-o"), q(out.path()),
+                                q(fakeSite.readerUrl(issue.itemId))};
+
+    QProcess process;
+    startDownloader(process, fakeSite, arguments);
+    ASSERT_TRUE(process.waitForStarted());
+    program = static_cast<pid_t>(process.processId());
+    const Outcome first = finish(process);
+    ASSERT_TRUE(killed) << first.errors;
+    EXPECT_EQ(first.exitCode, -1);
+
+    const std::string issueDir = out.file(IssueFolder);
+    int temporary = 0, tiles = 0, pages = 0;
+    for (const std::string &name : namesIn(issueDir)) {
+        if (name.find(".part-") != std::string::npos)
+            ++temporary;
+        else if (name.size() == 8)
+            ++pages;
+        else
+            ++tiles;
+    }
+    EXPECT_GE(temporary, 1);
+    EXPECT_GE(tiles, 11);
+    EXPECT_EQ(pages, 19);
+
+    // The same command again, with the tile back: the issue ends complete and the folder
+    // holds its pages and nothing else.
+    fakeSite.setRequestLogger({});
+    site::Scenario healed = scenario;
+    healed.faults.clear();
+    fakeSite.setScenario(healed);
+    const Outcome second = runDownloader(fakeSite, arguments);
+    ASSERT_EQ(second.exitCode, 0) << second.errors;
+    std::set<std::string> expected;
+    for (int page = 1; page <= 20; ++page)
+        expected.insert(pageFile("", page).substr(1));
+    EXPECT_EQ(namesIn(issueDir), expected);
+    EXPECT_EQ(namesIn(out.path()), (std::set<std::string>{"index.html", IssueFolder}));
+    for (int page = 1; page <= 20; ++page)
+        expectStitched(pageFile(issueDir, page), issue, page);
+}
+
+TEST(HeadlessRun, TwoProgramsOnOneFolderBothEndComplete)
+{
+    site::Issue issue = smallIssue();
+    issue.pageCount = 21;
+    site::Scenario scenario;
+    scenario.issues = {issue};
+    // Slow tiles keep both programs' temporary files open while the other one tidies up.
+    scenario.faults = {{"*", site::FaultKind::Slow, 1, 100}};
+    site::FakeSite fakeSite(scenario);
+    fakeSite.start(0);
+    TempDir out;
+    const QStringList arguments{QStringLiteral("-q"), QStringLiteral("-o"), q(out.path()),
+                                q(fakeSite.readerUrl(issue.itemId))};
+
+    QProcess one, two;
+    startDownloader(one, fakeSite, arguments);
+    startDownloader(two, fakeSite, arguments);
+    const Outcome first = finish(one);
+    const Outcome second = finish(two);
+    EXPECT_EQ(first.exitCode, 0) << first.errors;
+    EXPECT_EQ(second.exitCode, 0) << second.errors;
+
+    const std::string issueDir = out.file(IssueFolder);
+    std::set<std::string> expected;
+    for (int page = 1; page <= 20; ++page)
+        expected.insert(pageFile("", page).substr(1));
+    EXPECT_EQ(namesIn(issueDir), expected);
+    for (int page = 1; page <= 20; ++page)
+        expectStitched(pageFile(issueDir, page), issue, page);
+}
+
+TEST(HeadlessRun, ATitleWithControlCharactersReachesNeitherNamesNorTheTerminal)
+{
+    site::Issue issue = smallIssue();
+    issue.titleText = "x\x1b]0;PWNED\x07\x1b[2J\x1b[31mred\xe2\x80\xae" "evil\xc2\x9b" "1m - Velmora阅读";
+    site::Scenario scenario;
+    scenario.issues = {issue};
+    site::FakeSite fakeSite(scenario);
+    fakeSite.start(0);
+    TempDir out;
+
+    const Outcome run = runDownloader(fakeSite, {QStringLiteral("--last"), QStringLiteral("1"),
+                                                 QStringLiteral("--cbz"), QStringLiteral("-o"),
+                                                 q(out.path()), q(fakeSite.readerUrl(issue.itemId))});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const std::string folder = "x_]0;PWNED__[2J_[31mred_evil_1m -";
+    EXPECT_EQ(namesIn(out.path()), (std::set<std::string>{"index.html", folder, folder + ".cbz"}));
+    // Nothing below 0x20 but line breaks reaches the terminal.
+    for (const char c : run.errors)
+        EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n') << int(c);
+    EXPECT_NE(run.errors.find(folder + ": 组图完毕 (1/1 pages)\n"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(folder + ": wrote " + out.file(folder) + ".cbz\n"), std::string::npos)
+        << run.errors;
+}
+
+TEST(HeadlessRun, AnAddressWithControlCharactersIsShownEscaped)
+{
+    site::FakeSite fakeSite;
+    fakeSite.start(0);
+    TempDir out;
+
+    // An address pasted from a page, say: every line that names it shows it escaped.
+    const std::string address = fakeSite.readerUrl() + "\x1b]0;PWNED\x07\xe2\x80\xae";
+    const Outcome run = runDownloader(fakeSite, {QStringLiteral("--last"), QStringLiteral("1"),
+                                                 QStringLiteral("-o"), q(out.path()), q(address)});
+    for (const char c : run.errors)
+        EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n') << int(c);
+    EXPECT_EQ(run.errors.find("\xe2\x80\xae"), std::string::npos);
+    EXPECT_NE(run.errors.find(fakeSite.readerUrl() + "\\x1b]0;PWNED\\x07\\u202e"), std::string::npos)
+        << run.errors;
 }
 
 TEST(HeadlessRun, SigintStopsWithStatus130AndLeavesOnlyWholeFiles)

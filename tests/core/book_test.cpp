@@ -233,3 +233,32 @@ TEST_F(BookFixture, ABookIsWrittenWholeOrNotAtAll)
 }
 
 } // namespace
+
+TEST(ComicInfo, TitleHoldsOnlyWhatXml10Allows)
+{
+    struct Row
+    {
+        const char *name;
+        std::string title;
+        std::string element;
+    };
+    const Row rows[] = {
+        {"controls left out, tab and line ends kept", std::string("a\x1b[2J\x07\tb\r\n\x00z", 12),
+         "<Title>a[2J\tb\r\nz</Title>"},
+        {"bytes that are not UTF-8", "a\xff" "b\xe2\x80", "<Title>a\xef\xbf\xbd" "b\xef\xbf\xbd\xef\xbf\xbd</Title>"},
+        {"the two non-characters", "a\xef\xbf\xbe\xef\xbf\xbf" "b", "<Title>ab</Title>"},
+        {"the highest allowed ones stay", "\xef\xbf\xbd\xf4\x8f\xbf\xbf", "<Title>\xef\xbf\xbd\xf4\x8f\xbf\xbf</Title>"},
+    };
+    TempDir dir;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Book book;
+        book.title = row.title;
+        const std::string xml = ComicInfoXml(book);
+        EXPECT_NE(xml.find(row.element), std::string::npos) << xml;
+        const std::string file = dir.file("ComicInfo.xml");
+        WriteFileAtomically(file, xml);
+        const CommandResult lint = runCommand({"xmllint", "--noout", file});
+        EXPECT_EQ(lint.exitCode, 0) << lint.output;
+    }
+}

@@ -6,6 +6,7 @@
 
 #include "core/encoding.h"
 #include "core/error.h"
+#include "core/text.h"
 
 using namespace velmora;
 
@@ -107,7 +108,6 @@ TEST(ReaderPage, ParsePicBaseUrl)
         {"already ends with a slash", "<img src=\"" + Prefix + "/2011/0520/k7x//b_thumb/0001.jpg\">",
          Prefix + "/2011/0520/k7x/"},
         {"longest base in the window", "x" + longest + "/b_thumb/0001.jpg", longest + "/"},
-        {"no prefix: start of the page", "abc/def/b_thumb/0001.jpg", "abc/def/"},
         {"later marker ignored", Prefix + "/a/b_thumb/0001.jpg " + Prefix + "/b/b_thumb/0001.jpg",
          Prefix + "/a/"},
     };
@@ -133,6 +133,10 @@ TEST(ReaderPage, ParsePicBaseUrlFails)
          Prefix + "/a/" + std::string(300, ' ') + Prefix + "/b/b_thumb/0001.jpg"},
         {"no prefix, marker at the very start", "/b_thumb/0001.jpg"},
         {"no prefix, marker past byte 300", std::string(300, ' ') + "x/b_thumb/0001.jpg"},
+        {"no prefix, marker in the first 300 bytes", "abc/def/b_thumb/0001.jpg"},
+        {"no prefix, short page rewritten by a proxy",
+         "<!DOCTYPE html><html><body><img src=\"http://cache.example/b_thumb/0001.jpg\">"},
+        {"prefix only without its last byte", Prefix.substr(0, Prefix.size() - 1) + "/a/b_thumb/0001.jpg"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -193,4 +197,36 @@ TEST(ReaderPage, ParseMagazineId)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(ParseMagazineId(row.page), row.expected);
     }
+}
+
+TEST(ReaderPage, HarmlessTitleMakesControlsUnderscores)
+{
+    struct Row
+    {
+        const char *name;
+        std::string title;
+        std::string harmless;
+    };
+    const Row rows[] = {
+        {"ordinary GBK title", "\xD1\xF9\xBF\xAF 2011-05", "\xD1\xF9\xBF\xAF 2011-05"},
+        {"escape sequences and BEL", "x\x1b]0;PWNED\x07\x1b[2J\x1b[31mred", "x_]0;PWNED__[2J_[31mred"},
+        {"tab, DEL and the lowest control", std::string("a\tb\x7f" "c\x01", 6), "a_b_c_"},
+        {"second halves that look like \\ and | stay", "\x81\x5C\x81\x7C", "\x81\x5C\x81\x7C"},
+        {"a control after a lead byte", "\x81\x1b[2J", "__[2J"},
+        {"a lead byte at the end", "ab\x81", "ab\x81"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(HarmlessTitle(row.title), row.harmless);
+    }
+}
+
+TEST(ReaderPage, TitleWithControlsAndOverridesGivesAHarmlessName)
+{
+    // C1 controls and the bidirectional overrides have no GBK code: they arrive as "?",
+    // which the title rules make "_"; C0 and DEL pass GBK and are made "_" afterwards.
+    const std::string utf8 = "<title>x\x1b]0;PWNED\x07 \xc2\x9b\xe2\x80\xae" "evil\xe2\x81\xa6\x7f"
+                             " - Velmora\xe9\x98\x85\xe8\xaf\xbb</title>";
+    const std::string title = HarmlessTitle(Trim(ParseTitle(Utf8ToGbk(utf8), "")));
+    EXPECT_EQ(title, "x_]0;PWNED_ __evil__ -");
 }

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -370,6 +371,75 @@ TEST_F(MainWindow, PressingFromCodeRunsEvenADisabledButtonAndPassesItsErrorUp)
     form.setButtonEnabled(MainView::Button::Button3, false);
     EXPECT_THROW(form.pressButton(MainView::Button::Button3), velmora::ConversionError);
     EXPECT_TRUE(errors.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindow, DownloadAndAssembleBeforeInitialiseSayWhatComesFirst)
+{
+    struct Row
+    {
+        const char *button;
+        QString error;
+    };
+    const Row rows[] = {
+        {"Downpic", QStringLiteral("Nothing to download yet: press 初始化 first and wait until it has read "
+                                   "the issue, then press 下载.")},
+        {"Button3", QStringLiteral("Nothing to assemble yet: press 初始化 first and wait until it has read "
+                                   "the issue, then press 组图.")},
+    };
+    form.show();
+    const QString label = control<QLabel>("Label3")->text();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.button);
+        errors.clear();
+        auto *button = control<QPushButton>(row.button);
+        button->setEnabled(true);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors.at(0), row.error);
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_EQ(control<QLabel>("Label3")->text(), label);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindow, TextsFromTheSiteAreShownAsPlainText)
+{
+    // A label, the status panels and the error box never read a text as markup.
+    for (const char *name : {"Label3", "StatusPanel0", "StatusPanel1"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(control<QLabel>(name)->textFormat(), Qt::PlainText);
+    }
+    const QString markup = QStringLiteral("<b>x</b>\x1b[2J");
+    form.setLabel(markup);
+    EXPECT_EQ(control<QLabel>("Label3")->text(), markup);
+
+    form.errorBox = nullptr;
+    form.show();
+    Qt::TextFormat shown = Qt::RichText;
+    QString text;
+    // The box is modal: look at it from inside its own event loop once it is up, then close it.
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, &form, [&look, &shown, &text] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        look.stop();
+        shown = box->textFormat();
+        text = box->text();
+        box->done(QMessageBox::Ok);
+    });
+    look.start();
+    form.showError(markup);
+    EXPECT_EQ(shown, Qt::PlainText);
+    EXPECT_EQ(text, markup);
 }
 
 } // namespace

@@ -327,6 +327,10 @@ struct FakeSite::Private
             response.set_content("reader page unavailable\n", "text/plain; charset=utf-8");
             return;
         }
+        if (!current->readerPageText.empty()) {
+            response.set_content(current->readerPageText, "text/html; charset=utf-8");
+            return;
+        }
         const int itemId = std::stoi(request.matches[1].str());
         for (const Issue &issue : current->issues) {
             if (issue.itemId == itemId) {

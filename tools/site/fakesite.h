@@ -106,6 +106,7 @@ struct Scenario
     std::string requiredUserAgent;   // likewise
     std::string layoutAnswer;        // when set, the POST answers this body verbatim
     int readerPageStatus = 200;      // e.g. 404 or 500 to make the reader page fail
+    std::string readerPageText;      // when set, every reader page is this text verbatim
     RandomFaults randomFaults;
 };
 

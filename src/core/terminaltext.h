@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+// Whether `c` must never reach a terminal or a name as it is: the C0 controls, DEL, the
+// C1 controls (U+0080-U+009F) and the bidirectional overrides and isolates
+// (U+202A-U+202E, U+2066-U+2069), which reorder the text shown around them.
+constexpr bool IsUnsafeCharacter(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E)
+           || (c >= 0x2066 && c <= 0x2069);
+}
+
+// One character read from UTF-8: its code point and how many bytes it took; length 0
+// when the bytes there are not well-formed UTF-8 (overlong forms, surrogates, above
+// U+10FFFF, a sequence cut short) or there are none.
+struct Utf8Char
+{
+    char32_t code = 0;
+    std::size_t length = 0;
+};
+Utf8Char DecodeUtf8(std::string_view s);
+
+// `utf8` as it may be printed on a terminal: every unsafe character written out as an
+// escape, "\x1b" for those below 0x80 and "\u202e" for the others, and every byte that is
+// not part of well-formed UTF-8 as "\xff". Everything else, backslashes included, is
+// left as it is.
+std::string EscapeForTerminal(std::string_view utf8);
+
+} // namespace velmora
