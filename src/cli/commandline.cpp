@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -176,8 +178,11 @@ bool CommandLine::pageOption(const QCommandLineOption &option, std::optional<int
 bool CommandLine::readInputFile(const QString &file)
 {
     QFile in(file);
-    const bool opened = file == QStringLiteral("-") ? in.open(stdin, QIODevice::ReadOnly)
-                                                    : in.open(QIODevice::ReadOnly);
+    // Standard input by its descriptor: read through a FILE*, a line would end at its
+    // first zero byte.
+    const bool opened = file == QStringLiteral("-")
+                            ? in.open(STDIN_FILENO, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)
+                            : in.open(QIODevice::ReadOnly);
     if (!opened) {
         m_error = QStringLiteral("cannot read the address list \"%1\": %2").arg(file, in.errorString());
         return false;

@@ -385,7 +385,7 @@ TEST_F(MainWindow, DownloadAndAssembleBeforeInitialiseSayWhatComesFirst)
         QString error;
     };
     const Row rows[] = {
-        {"Downpic", QStringLiteral("Nothing to download yet: press 初始化 first and wait until it has read "
+        {"downpic", QStringLiteral("Nothing to download yet: press 初始化 first and wait until it has read "
                                    "the issue, then press 下载.")},
         {"Button3", QStringLiteral("Nothing to assemble yet: press 初始化 first and wait until it has read "
                                    "the issue, then press 组图.")},
