@@ -168,3 +168,22 @@ TEST_F(AlignedIssue, PagesHoldTheTilesOwnBlocks)
         EXPECT_EQ(differing, 0) << "blocks that differ from the tiles'";
     }
 }
+
+TEST_F(Assemble, TilesOfPagesThatHaveTheirImageAreRemoved)
+{
+    // A run killed between saving page 2 and removing its tiles; page 3 has only tiles.
+    for (int page = 1; page <= 4; ++page) {
+        if (page != 3)
+            writeFile(pageImage(page), "page " + std::to_string(page));
+    }
+    for (int tile = 0; tile < 12; ++tile) {
+        writeFile(TileFile(state.SaveDir, 2, tile));
+        writeFile(TileFile(state.SaveDir, 3, tile), "not a jpeg");
+    }
+    ASSERT_EQ(tileFilesLeft(), 24);
+    press();
+    // Page 2 keeps its image and loses its tiles; page 3's tiles were stitched (and fail).
+    EXPECT_EQ(ReadWholeFile(pageImage(2)), "page 2");
+    for (int tile = 0; tile < 12; ++tile)
+        EXPECT_FALSE(std::filesystem::exists(TileFile(state.SaveDir, 2, tile))) << tile;
+}
