@@ -23,6 +23,7 @@
 #include "core/proxy.h"
 #include "core/readerpage.h"
 #include "core/stitcher.h"
+#include "core/terminaltext.h"
 #include "core/text.h"
 #include "core/tilecheck.h"
 #include "site/fakesite.h"
@@ -177,17 +178,20 @@ void CheckReaderPage(std::string_view input)
     allowingError([&] { page = Utf8ToGbk(NormaliseLines(bytes)); });
 
     allowingError([&] {
-        const std::string folder = GbkToUtf8(Trim(ParseTitle(page, "previous")));
+        const std::string folder = GbkToUtf8(HarmlessTitle(Trim(ParseTitle(page, "previous"))));
         require(folder.find('/') == std::string::npos, "folder name holds '/': " + folder);
         require(folder.find('\0') == std::string::npos, "folder name holds NUL");
         require(isValidUtf8(folder), "folder name is not UTF-8");
+        require(EscapeForTerminal(folder) == folder, "folder name holds a control character: " + folder);
     });
     allowingError([&] {
         require(isValidUtf8(GbkToUtf8(ParsePageCount(page))), "page count box text is not UTF-8");
     });
     allowingError([&] {
-        const std::string base = ParsePicBaseUrl(page, "http://127.0.0.1:8/data/magazine");
+        const std::string prefix = "http://127.0.0.1:8/data/magazine";
+        const std::string base = ParsePicBaseUrl(page, prefix);
         require(!base.empty() && base.back() == '/', "picture base address does not end with '/'");
+        require(base.rfind(prefix, 0) == 0, "picture base address does not begin with the prefix: " + base);
     });
     allowingError([&] { ParseMagazineId(page); });
     // The address box may hold anything the user pastes.
