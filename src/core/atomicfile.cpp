@@ -81,17 +81,19 @@ bool mayBeRunning(pid_t pid, unsigned long long startTime)
 }
 
 // The writer named in a temporary file's name, as TemporaryFileTag wrote it; false when
-// the name carries none.
+// the name carries none. Whatever follows the random letters is allowed: a library that
+// writes the file through a temporary file of its own (libzip) names it after ours.
 bool writerOf(const std::string &name, pid_t &pid, unsigned long long &startTime)
 {
     const std::size_t marker = name.rfind(TempMarker);
     if (marker == std::string::npos || marker == 0)
         return false;
+    // "<pid>.<start>-XXXXXX..."
     const std::string tag = name.substr(marker + TempMarker.size());
-    // "<pid>.<start>-XXXXXX"
-    if (tag.size() < RandomLetters + 4 || tag[tag.size() - RandomLetters - 1] != '-')
+    const std::size_t dash = tag.find('-');
+    if (dash == std::string::npos || tag.size() - dash - 1 < RandomLetters)
         return false;
-    const std::string writer = tag.substr(0, tag.size() - RandomLetters - 1);
+    const std::string writer = tag.substr(0, dash);
     const std::size_t dot = writer.find('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == writer.size())
         return false;
@@ -99,6 +101,8 @@ bool writerOf(const std::string &name, pid_t &pid, unsigned long long &startTime
         if (i != dot && (writer[i] < '0' || writer[i] > '9'))
             return false;
     }
+    if (dot > 10)
+        return false;
     const unsigned long long id = std::strtoull(writer.c_str(), nullptr, 10);
     if (id == 0 || id > static_cast<unsigned long long>(std::numeric_limits<pid_t>::max()))
         return false;

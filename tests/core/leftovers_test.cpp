@@ -108,6 +108,7 @@ TEST(Leftovers, TilesOfStitchedPagesAndFilesOfEndedWritersGo)
         {"0003_1_1.jpg.part-" + ended + ".123-AbC123", false},   // its writer has ended
         {"0003_1_2.jpg.part-" + self + ".1-AbC123", false},      // pid used again since
         {"0003_1_3.jpg.part-" + TemporaryFileTag() + "-AbC123", true}, // this process
+        {"book.cbz.part-" + ended + ".123-AbC123.xYz789", false}, // libzip's own, after ours
         {"0003_2_1.jpg.part-AbC123", true},                       // no writer named
         {"0003_2_2.jpg.part-x" + ended + ".123-AbC123", true},
         {"0003_2_3.jpg.part-" + ended + ".123-AbC12", true},
@@ -122,7 +123,7 @@ TEST(Leftovers, TilesOfStitchedPagesAndFilesOfEndedWritersGo)
     put(dir.file("0002.jpg"), "");
     staying.insert("0002.jpg");
 
-    EXPECT_EQ(RemoveLeftovers(dir.path()), 4);
+    EXPECT_EQ(RemoveLeftovers(dir.path()), 5);
     EXPECT_EQ(namesIn(dir.path()), staying);
     EXPECT_EQ(RemoveLeftovers(dir.path()), 0);
 }
