@@ -34,7 +34,7 @@ void Actions::startDownload()
     // The page layout comes with the picture address; without it there is nothing to
     // name tiles by.
     if (!IsSupportedTileCount(m_state.TilesPerPage))
-        throw Error("cannot download: the number of tiles per page is not known; press 初始化 first");
+        throw Error(ErrorKind::DownloadTilesUnknown);
 
     m_view.setButtonEnabled(MainView::Button::Downpic, false);
     StrToInt(m_view.boxText(MainView::Box::Edit1).toStdString());
@@ -160,9 +160,9 @@ void Actions::stopDownload(const DiskError &failure)
     d->resetRefillBound();
     m_view.setPanel(1, QStringLiteral("下载停止"));
     m_view.setButtonEnabled(MainView::Button::Downpic, true);
-    throw DiskError("the download has stopped: the folder \"" + m_state.SaveDir
-                        + "\" does not take the tiles (" + failure.what() + ")",
-                    failure.code());
+    DiskError stopped(failure);
+    stopped.wrapIn(ErrorKind::DownloadStopped, {m_state.SaveDir});
+    throw stopped;
 }
 
 void Actions::CheckBatchComplete()

@@ -77,9 +77,8 @@ std::string ParsePicBaseUrl(const std::string &page, const std::string &pictureP
     const int p = TextPos(picturePrefix, page);
     std::string base = TextBefore(TextSlice(page, p, PicBaseWindow), ThumbMarker);
     if (base.empty())
-        throw Error("the reader page holds no picture address (\"" + ThumbMarker
-                    + "\" within " + std::to_string(PicBaseWindow) + " bytes of \"" + picturePrefix
-                    + "\")");
+        throw Error(ErrorKind::NoPictureAddress,
+                    {std::string(ThumbMarker), std::to_string(PicBaseWindow), picturePrefix});
     if (base.back() != '/')
         base += '/';
     return base;

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <exception>
 
+#include <QCoreApplication>
+
+#include "app/errormessage.h"
 #include "gui/tform1.h"
 
 void attachBookPacking(TForm1 &form, velmora::BookChoice books)
@@ -19,9 +22,13 @@ void attachBookPacking(TForm1 &form, velmora::BookChoice books)
             try {
                 for (const std::string &book :
                      velmora::PackIssue(state, state.StartPage, state.LastPage, books))
-                    std::fprintf(stderr, "velmora-downloader: wrote %s\n", book.c_str());
+                    std::fprintf(stderr, "velmora-downloader: %s\n",
+                                 QCoreApplication::translate("velmora::HeadlessRun", "wrote %1")
+                                     .arg(QString::fromStdString(book))
+                                     .toLocal8Bit()
+                                     .constData());
             } catch (const std::exception &e) {
-                form.showError(QString::fromUtf8(e.what()));
+                form.showError(velmora::ErrorMessage(e));
             }
         },
         Qt::QueuedConnection);
