@@ -51,6 +51,18 @@ const char *const Epilogue = QT_TRANSLATE_NOOP(
     "                        (default www.velmora.example)\n"
     "  VELMORA_PICTURE_HOST  host[:port] of the page tiles (default pic.velmora.example)\n");
 
+// The words QCommandLineParser itself writes into the help and its errors; translated
+// with ours, so a Chinese command line has no English headings.
+[[maybe_unused]] const char *const ParserTexts[] = {
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Usage: %1"),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Options:"),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Arguments:"),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Unknown option '%1'."),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Unknown options: %1."),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Missing value after '%1'."),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Unexpected value after '%1'."),
+};
+
 } // namespace
 
 CommandLine::CommandLine()

@@ -118,6 +118,9 @@ class Error : public std::runtime_error
 {
 public:
     explicit Error(ErrorKind kind, std::vector<std::string> values = {}, long code = 0);
+    // A text as it is, in no other language (ErrorKind::Reason): another's words, or a
+    // message still waiting for a kind of its own.
+    explicit Error(const std::string &text, long code = 0) : Error(ErrorKind::Reason, {text}, code) {}
 
     long code() const noexcept { return m_code; }
     // Outermost first: the steps, then what went wrong.

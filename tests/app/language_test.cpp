@@ -68,6 +68,12 @@ public:
     }
     ~ChineseMessages() { QCoreApplication::removeTranslator(&m_translator); }
 
+    // The Chinese of `source`; empty when there is none.
+    QString translation(const char *context, const char *source) const
+    {
+        return m_translator.translate(context, source);
+    }
+
     bool loaded = false;
 
 private:
@@ -181,11 +187,8 @@ TEST(LanguageTest, ChineseTextIsMadeFromKindsAndValues)
     // Every kind of ours has its Chinese; the designed texts and the words of others none.
     for (int k = 0; k <= static_cast<int>(LastErrorKind); ++k) {
         const auto kind = static_cast<ErrorKind>(k);
-        const QString chineseText = QCoreApplication::translate("velmora::Error", ErrorText(kind));
-        if (IsFixedErrorText(kind))
-            EXPECT_EQ(chineseText.toStdString(), ErrorText(kind));
-        else
-            EXPECT_NE(chineseText.toStdString(), ErrorText(kind)) << ErrorText(kind);
+        const QString chineseText = chinese.translation("velmora::Error", ErrorText(kind));
+        EXPECT_EQ(chineseText.isEmpty(), IsFixedErrorText(kind)) << ErrorText(kind);
     }
 }
 
