@@ -433,6 +433,10 @@ Environment:
         <source>Try &apos;velmora-downloader --help&apos; for more information.</source>
         <translation>运行 &apos;velmora-downloader --help&apos; 以获取更多信息。</translation>
     </message>
+    <message>
+        <source>stopped; finished pages are kept</source>
+        <translation>已停止；已完成的页面保留</translation>
+    </message>
 </context>
 <context>
     <name>velmora::ProgressLine</name>

@@ -270,7 +270,7 @@ void HeadlessRun::exitStopped()
         stopWorkers(*issue);
     if (!m_issues.empty())
         m_issues.back()->progress.finish();
-    writeStderr(QStringLiteral("velmora-downloader: stopped; finished pages are kept\n"));
+    writeStderr(QStringLiteral("velmora-downloader: ") + tr("stopped; finished pages are kept") + QLatin1Char('\n'));
     std::fflush(nullptr);
     std::quick_exit(ExitStopped);
 }
