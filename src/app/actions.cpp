@@ -1,5 +1,7 @@
 #include "app/actions.h"
 
+#include "app/errormessage.h"
+
 #include <exception>
 #include <string>
 #include <thread>
@@ -18,8 +20,7 @@ int startPageFrom(const QString &box)
 {
     const int start = StrToInt(box.toStdString());
     if (start < 0 || start > MaxPageNumber)
-        throw RangeError("起始页 " + std::to_string(start) + " is out of range: pages are numbered 0 to "
-                         + std::to_string(MaxPageNumber));
+        throw RangeError(ErrorKind::StartPageOutOfRange, {std::to_string(start), std::to_string(MaxPageNumber)});
     return start;
 }
 
@@ -28,9 +29,8 @@ int totalPagesFrom(const QString &box)
 {
     const int total = StrToInt(box.toStdString());
     if (total < 0 || total > MaxPageNumber + 1)
-        throw RangeError("总页数 " + std::to_string(total) + " is out of range: it may be 0 to "
-                         + std::to_string(MaxPageNumber + 1) + ", as pages are numbered 0 to "
-                         + std::to_string(MaxPageNumber));
+        throw RangeError(ErrorKind::TotalPagesOutOfRange,
+                         {std::to_string(total), std::to_string(MaxPageNumber + 1), std::to_string(MaxPageNumber)});
     return total;
 }
 
@@ -56,9 +56,9 @@ void Actions::reportErrors(const std::function<void()> &handler)
     try {
         handler();
     } catch (const std::exception &e) {
-        m_view.showError(QString::fromUtf8(e.what()));
+        m_view.showError(ErrorMessage(e));
     } catch (...) {
-        m_view.showError(QStringLiteral("An unknown error occurred."));
+        m_view.showError(tr("An unknown error occurred."));
     }
 }
 

@@ -37,9 +37,7 @@ void Actions::Button3Click()
     // Without a finished Initialise there is no folder to stitch in: an empty SaveDir
     // would put page images at the root of the file system.
     if (m_state.SaveDir.empty() || !IsSupportedTileCount(m_state.TilesPerPage))
-        throw Error(tr("Nothing to assemble yet: press 初始化 first and wait until it has "
-                       "read the issue, then press 组图.")
-                        .toStdString());
+        throw Error(ErrorKind::AssemblyIssueUnknown);
 
     m_view.setButtonEnabled(MainView::Button::Button3, false);
     // Tiles of pages that have their image and temporary files of writers that are gone
@@ -106,9 +104,9 @@ void Actions::stopAssembly(const DiskError &failure)
     d->resetRefillBound();
     m_view.setPanel(1, QStringLiteral("组图停止"));
     m_view.setButtonEnabled(MainView::Button::Button3, true);
-    throw DiskError("the assembly has stopped: the folder \"" + m_state.SaveDir
-                        + "\" does not take the page images (" + failure.what() + ")",
-                    failure.code());
+    DiskError stopped(failure);
+    stopped.wrapIn(ErrorKind::AssemblyStopped, {m_state.SaveDir});
+    throw stopped;
 }
 
 void Actions::countAssembledPage()

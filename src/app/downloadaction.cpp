@@ -27,9 +27,7 @@ void Actions::startDownload()
     // Tiles are named by the tile count and fetched from the picture address; until an
     // Initialise has found both there is nothing to fetch, and no permit to fetch with.
     if (m_state.PicBaseUrl.empty() || !IsSupportedTileCount(m_state.TilesPerPage))
-        throw Error(tr("Nothing to download yet: press 初始化 first and wait until it has "
-                       "read the issue, then press 下载.")
-                        .toStdString());
+        throw Error(ErrorKind::DownloadTilesUnknown);
 
     GetIEProxy("http", m_state.ProxyHost, m_state.ProxyPort, m_site.picturePrefix() + "/");
     if (m_state.ProxyPort == 0)
@@ -160,9 +158,9 @@ void Actions::stopDownload(const DiskError &failure)
     d->resetRefillBound();
     m_view.setPanel(1, QStringLiteral("下载停止"));
     m_view.setButtonEnabled(MainView::Button::Downpic, true);
-    throw DiskError("the download has stopped: the folder \"" + m_state.SaveDir
-                        + "\" does not take the tiles (" + failure.what() + ")",
-                    failure.code());
+    DiskError stopped(failure);
+    stopped.wrapIn(ErrorKind::DownloadStopped, {m_state.SaveDir});
+    throw stopped;
 }
 
 void Actions::CheckBatchComplete()

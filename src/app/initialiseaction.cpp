@@ -93,13 +93,11 @@ void makeOutputFolder(const std::string &folder)
     if (::stat(folder.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode))
             return;
-        throw Error("cannot create the output folder \"" + folder
-                    + "\": a file of that name is in the way", EEXIST);
+        throw Error(ErrorKind::OutputFolderInTheWay, {folder}, EEXIST);
     }
     if (::mkdir(folder.c_str(), 0777) != 0) {
         const int err = errno;
-        throw Error("cannot create the output folder \"" + folder + "\": " + std::strerror(err),
-                    err);
+        throw Error(ErrorKind::OutputFolderNotCreated, {folder, std::strerror(err)}, err);
     }
 }
 
@@ -150,8 +148,7 @@ void Actions::Button1Click()
     const int tiles = TileCountFromAnswer(answer);
     // Below twelve the refill would go on for ever.
     if (!IsSupportedTileCount(tiles))
-        throw Error("the site reports " + std::to_string(tiles)
-                    + " tiles per page; only issues of 12 to 18 tiles per page can be downloaded");
+        throw Error(ErrorKind::UnsupportedTileCount, {std::to_string(tiles)});
     m_state.TilesPerPage = tiles;
     m_view.setBoxText(MainView::Box::Edit1, QString::number(tiles));
 

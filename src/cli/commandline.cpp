@@ -20,7 +20,8 @@ constexpr int HighestPage = 9999;
 // The longest line an --input list may hold, without its line break.
 constexpr qint64 MaxInputLineBytes = 64 * 1024;
 
-const char *const Description =
+const char *const Description = QT_TRANSLATE_NOOP(
+    "velmora::CommandLine",
     "Downloads magazine issues from the Velmora阅读 reading site and saves every page\n"
     "as one JPEG. Without an address it opens the window. With addresses (reader page\n"
     "addresses such as http://<main host>/magazine/reader_547882.html) it works without\n"
@@ -31,10 +32,10 @@ const char *const Description =
     "Pages go to DIR/<issue folder>/0001.jpg ..., the reader page to DIR/index.html and\n"
     "the books to DIR/<issue folder>.cbz and .pdf; DIR is --output or the current\n"
     "directory. Without an address, --cbz and --pdf make the window pack each issue\n"
-    "beside its folder once 组图完毕 shows.";
+    "beside its folder once 组图完毕 shows.");
 
-const char *const Epilogue =
-    "\n"
+const char *const Epilogue = QT_TRANSLATE_NOOP(
+    "velmora::CommandLine",
     "Progress:\n"
     "  On a terminal one live line per issue shows on stderr: title, status text,\n"
     "  pages done of the range, tiles fetched, tiles per second and the time left.\n"
@@ -54,49 +55,61 @@ const char *const Epilogue =
     "Environment:\n"
     "  VELMORA_MAIN_HOST     host[:port] of reader pages and the page-layout query\n"
     "                        (default www.velmora.example)\n"
-    "  VELMORA_PICTURE_HOST  host[:port] of the page tiles (default pic.velmora.example)\n";
+    "  VELMORA_PICTURE_HOST  host[:port] of the page tiles (default pic.velmora.example)\n");
+
+// The words QCommandLineParser itself writes into the help and its errors; translated
+// with ours, so a Chinese command line has no English headings.
+[[maybe_unused]] const char *const ParserTexts[] = {
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Usage: %1"),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Options:"),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Arguments:"),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Unknown option '%1'."),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Unknown options: %1."),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Missing value after '%1'."),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Unexpected value after '%1'."),
+};
 
 } // namespace
 
 CommandLine::CommandLine()
     : m_first(QStringLiteral("first"),
-              QStringLiteral("First page of the range (default 1)."), QStringLiteral("N"))
+              tr("First page of the range (default 1)."), QStringLiteral("N"))
     , m_last(QStringLiteral("last"),
-             QStringLiteral("Last page of the range (default: the issue's page count - 1, "
+             tr("Last page of the range (default: the issue's page count - 1, "
                             "as the window after 初始化)."),
              QStringLiteral("N"))
     , m_proxy(QStringLiteral("proxy"),
-              QStringLiteral("Fetch the tiles through the system proxy (the window's 使用IE代理 box)."))
+              tr("Fetch the tiles through the system proxy (the window's 使用IE代理 box)."))
     , m_cbz(QStringLiteral("cbz"),
-            QStringLiteral("Pack each complete issue into <issue folder>.cbz (pages stored "
+            tr("Pack each complete issue into <issue folder>.cbz (pages stored "
                            "in order, ComicInfo.xml)."))
     , m_pdf(QStringLiteral("pdf"),
-            QStringLiteral("Pack each complete issue into <issue folder>.pdf (one page per "
+            tr("Pack each complete issue into <issue folder>.pdf (one page per "
                            "image, JPEGs embedded unchanged)."))
     , m_output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
-               QStringLiteral("Write index.html, the issue folders and the books into DIR "
+               tr("Write index.html, the issue folders and the books into DIR "
                               "(default: the current directory; created when missing)."),
                QStringLiteral("DIR"))
     , m_input(QStringList{QStringLiteral("i"), QStringLiteral("input")},
-              QStringLiteral("Read more addresses from FILE, one a line, after those given as "
+              tr("Read more addresses from FILE, one a line, after those given as "
                              "arguments; blank lines and lines starting with # are skipped. "
                              "- reads standard input."),
               QStringLiteral("FILE"))
     , m_quiet(QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
-              QStringLiteral("Print nothing but errors."))
+              tr("Print nothing but errors."))
     // For the test suite only, hidden from --help: the fixed pauses (1000 ms after each
     // tile request, 2000 ms before each automatic press, ...) shrink to almost nothing.
     , m_testPauses(QStringLiteral("test-pauses"))
     , m_help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-             QStringLiteral("Show this help and exit."))
-    , m_version(QStringLiteral("version"), QStringLiteral("Show the version and exit."))
+             tr("Show this help and exit."))
+    , m_version(QStringLiteral("version"), tr("Show the version and exit."))
 {
     m_testPauses.setFlags(QCommandLineOption::HiddenFromHelp);
-    m_parser.setApplicationDescription(QString::fromUtf8(Description));
+    m_parser.setApplicationDescription(tr(Description));
     m_parser.addOptions({m_first, m_last, m_proxy, m_cbz, m_pdf, m_output, m_input, m_quiet,
                          m_testPauses, m_help, m_version});
     m_parser.addPositionalArgument(QStringLiteral("URL"),
-                                   QStringLiteral("Reader page address of an issue."),
+                                   tr("Reader page address of an issue."),
                                    QStringLiteral("[URL...]"));
 }
 
@@ -119,13 +132,13 @@ CommandLine::Mode CommandLine::parse(const QStringList &arguments)
     m_options.testPauses = m_parser.isSet(m_testPauses);
     m_options.outputDir = m_parser.isSet(m_output) ? m_parser.value(m_output) : QDir::currentPath();
     if (m_options.outputDir.isEmpty()) {
-        m_error = QStringLiteral("--output needs a directory");
+        m_error = tr("--output needs a directory");
         return Mode::Error;
     }
     if (!pageOption(m_first, m_options.first) || !pageOption(m_last, m_options.last))
         return Mode::Error;
     if (m_options.first && m_options.last && *m_options.first > *m_options.last) {
-        m_error = QStringLiteral("--first %1 lies after --last %2: the range is empty")
+        m_error = tr("--first %1 lies after --last %2: the range is empty")
                       .arg(*m_options.first)
                       .arg(*m_options.last);
         return Mode::Error;
@@ -139,15 +152,15 @@ CommandLine::Mode CommandLine::parse(const QStringList &arguments)
 
     if (m_options.addresses.isEmpty()) {
         if (hasInput) {
-            m_error = QStringLiteral("no address to download: %1 holds none")
+            m_error = tr("no address to download: %1 holds none")
                           .arg(m_parser.values(m_input).join(QStringLiteral(", ")));
             return Mode::Error;
         }
         // The window has boxes for everything else; only packing goes beyond it.
         for (const QCommandLineOption *option : {&m_first, &m_last, &m_proxy, &m_output, &m_quiet}) {
             if (m_parser.isSet(*option)) {
-                m_error = QStringLiteral("--%1 needs an address to download; without one the "
-                                         "window opens, where only --cbz and --pdf apply")
+                m_error = tr("--%1 needs an address to download; without one the "
+                             "window opens, where only --cbz and --pdf apply")
                               .arg(option->names().constLast());
                 return Mode::Error;
             }
@@ -165,7 +178,7 @@ bool CommandLine::pageOption(const QCommandLineOption &option, std::optional<int
     bool ok = false;
     const int page = text.trimmed().toInt(&ok);
     if (!ok || page < LowestPage || page > HighestPage) {
-        m_error = QStringLiteral("--%1: '%2' is not a page number (%3 to %4)")
+        m_error = tr("--%1: '%2' is not a page number (%3 to %4)")
                       .arg(option.names().constLast(), text)
                       .arg(LowestPage)
                       .arg(HighestPage);
@@ -184,7 +197,7 @@ bool CommandLine::readInputFile(const QString &file)
                             ? in.open(STDIN_FILENO, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)
                             : in.open(QIODevice::ReadOnly);
     if (!opened) {
-        m_error = QStringLiteral("cannot read the address list \"%1\": %2").arg(file, in.errorString());
+        m_error = tr("cannot read the address list \"%1\": %2").arg(file, in.errorString());
         return false;
     }
     // Read a bounded line at a time: a list that never ends a line (a device, a stuck
@@ -198,9 +211,7 @@ bool CommandLine::readInputFile(const QString &file)
         if (line.endsWith('\r'))
             line.chop(1);
         if (line.size() > MaxInputLineBytes) {
-            m_error = QCoreApplication::translate(
-                          "CommandLine",
-                          "the address list \"%1\" has a line longer than 64 KiB (line %2): "
+            m_error = tr("the address list \"%1\" has a line longer than 64 KiB (line %2): "
                           "it holds one address a line")
                           .arg(file)
                           .arg(number);
@@ -216,7 +227,7 @@ bool CommandLine::readInputFile(const QString &file)
 
 QString CommandLine::helpText() const
 {
-    return m_parser.helpText() + QString::fromUtf8(Epilogue);
+    return m_parser.helpText() + QLatin1Char('\n') + tr(Epilogue);
 }
 
 QString CommandLine::versionText()

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QCommandLineOption>
+#include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,8 @@ enum ExitStatus {
 // The options of velmora-downloader, parsed with QCommandLineParser.
 class CommandLine
 {
+    Q_DECLARE_TR_FUNCTIONS(velmora::CommandLine)
+
 public:
     enum class Mode {
         Window,    // no address: open the window (only --cbz and --pdf apply)
@@ -47,7 +50,8 @@ public:
     CommandLine();
 
     // Parses the program's arguments (the first is the program itself). Reads --input
-    // files, so it can fail on them too. Needs no application object.
+    // files, so it can fail on them too. Needs no application object, but the messages
+    // are in the language of the translations in place when the object was made.
     Mode parse(const QStringList &arguments);
 
     const CliOptions &options() const { return m_options; }

@@ -17,6 +17,7 @@
 
 #include "app/actions.h"
 #include "app/appstate.h"
+#include "app/errormessage.h"
 #include "cli/cliview.h"
 #include "cli/issuebooks.h"
 #include "cli/progressline.h"
@@ -90,8 +91,8 @@ int HeadlessRun::exec()
 
     const QString dir = QDir::cleanPath(QDir(m_options.outputDir).absolutePath());
     if (!QDir().mkpath(dir) || !QFileInfo(dir).isDir()) {
-        writeStderr(QStringLiteral("velmora-downloader: cannot create the output directory \"%1\"\n")
-                        .arg(terminalSafe(dir)));
+        writeStderr(QStringLiteral("velmora-downloader: ")
+                    + tr("cannot create the output directory \"%1\"").arg(terminalSafe(dir)) + QLatin1Char('\n'));
         return ExitUsage;
     }
     m_options.outputDir = dir;
@@ -132,7 +133,7 @@ int HeadlessRun::runIssue(const QString &address)
     } catch (const std::exception &e) {
         m_stage = Stage::Idle;
         progress.discard();
-        progress.error(address + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        progress.error(address + QStringLiteral(": ") + ErrorMessage(e));
         return ExitUsage;
     }
     m_stage = Stage::Idle;
@@ -153,12 +154,12 @@ int HeadlessRun::runIssue(const QString &address)
         issue.last = boxNumber(view, MainView::Box::Edit7) - 1;
     } catch (const std::exception &e) {
         progress.discard();
-        progress.error(address + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        progress.error(address + QStringLiteral(": ") + ErrorMessage(e));
         return ExitUsage;
     }
     if (issue.first > issue.last) {
         progress.discard();
-        progress.error(QStringLiteral("%1: nothing to download: the range %2 to %3 is empty")
+        progress.error(tr("%1: nothing to download: the range %2 to %3 is empty")
                            .arg(address)
                            .arg(issue.first)
                            .arg(issue.last));
@@ -181,7 +182,7 @@ int HeadlessRun::runIssue(const QString &address)
         } else if (!idle.isValid()) {
             idle.start();
         } else if (idle.elapsed() > StallMs && issue.view.outcome() == CliView::Outcome::Running) {
-            issue.view.showError(QStringLiteral("the run stopped without finishing the range"));
+            issue.view.showError(tr("the run stopped without finishing the range"));
         }
     });
     refresh.start();
@@ -191,7 +192,7 @@ int HeadlessRun::runIssue(const QString &address)
     try {
         issue.actions->downpicClick();
     } catch (const std::exception &e) {
-        view.showError(QString::fromUtf8(e.what()));
+        view.showError(ErrorMessage(e));
     }
     while (view.outcome() == CliView::Outcome::Running)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -216,12 +217,12 @@ int HeadlessRun::runIssue(const QString &address)
     try {
         for (const std::string &book :
              PackIssue(issue.state, issue.first, issue.last, m_options.books, &StopSignal::flag()))
-            progress.note(QStringLiteral("wrote ") + QString::fromStdString(book));
+            progress.note(tr("wrote %1").arg(QString::fromStdString(book)));
     } catch (const PackingStopped &) {
         exitStopped();
     } catch (const std::exception &e) {
         m_stage = Stage::Idle;
-        progress.error(QString::fromUtf8(e.what()));
+        progress.error(ErrorMessage(e));
         return ExitIncomplete;
     }
     m_stage = Stage::Idle;
@@ -269,7 +270,7 @@ void HeadlessRun::exitStopped()
         stopWorkers(*issue);
     if (!m_issues.empty())
         m_issues.back()->progress.finish();
-    writeStderr(QStringLiteral("velmora-downloader: stopped; finished pages are kept\n"));
+    writeStderr(QStringLiteral("velmora-downloader: ") + tr("stopped; finished pages are kept") + QLatin1Char('\n'));
     std::fflush(nullptr);
     std::quick_exit(ExitStopped);
 }
@@ -288,8 +289,9 @@ int RunWithoutWindow(const CommandLine &commandLine, CommandLine::Mode mode)
         return ExitComplete;
     }
     case CommandLine::Mode::Error:
-        writeStderr(QStringLiteral("velmora-downloader: %1\nTry 'velmora-downloader --help' for more information.\n")
-                        .arg(terminalSafe(commandLine.errorText())));
+        writeStderr(QStringLiteral("velmora-downloader: %1\n").arg(terminalSafe(commandLine.errorText()))
+                    + HeadlessRun::tr("Try 'velmora-downloader --help' for more information.")
+                    + QLatin1Char('\n'));
         return ExitUsage;
     case CommandLine::Mode::Window:
     case CommandLine::Mode::Headless:

@@ -134,7 +134,7 @@ void ProgressLine::stage(const QString &shown)
     if (m_style == Style::Plain) {
         QString line = m_name + QStringLiteral(": ") + text;
         if (m_pages > 0)
-            line += QStringLiteral(" (%1/%2 pages)").arg(m_pagesDone).arg(m_pages);
+            line += QLatin1Char(' ') + tr("(%1/%2 pages)").arg(m_pagesDone).arg(m_pages);
         writeStderr(line + QLatin1Char('\n'));
     }
     draw();
@@ -175,22 +175,22 @@ QString ProgressLine::liveText(int columns) const
     if (!m_stage.isEmpty())
         figures += QStringLiteral("  ") + m_stage;
     if (m_pages > 0)
-        figures += QStringLiteral("  %1/%2 pages").arg(m_pagesDone).arg(m_pages);
+        figures += QStringLiteral("  ") + tr("%1/%2 pages").arg(m_pagesDone).arg(m_pages);
     if (m_tiles > 0)
-        figures += QStringLiteral("  %1 tiles").arg(m_tiles);
+        figures += QStringLiteral("  ") + tr("%1 tiles").arg(m_tiles);
     if (m_pages > 0 && m_pagesDone == m_pages) {
         const auto took = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - m_started);
-        figures += QStringLiteral("  in ") + duration(took.count());
+        figures += QStringLiteral("  ") + tr("in %1").arg(duration(took.count()));
     } else if (m_stage == QStringLiteral("下载中")) {
         const double rate = tilesPerSecond();
         if (rate > 0) {
-            figures += QStringLiteral("  %1 tiles/s").arg(rate, 0, 'f', 1);
+            figures += QStringLiteral("  ") + tr("%1 tiles/s").arg(rate, 0, 'f', 1);
             // Tiles of the pages still missing, less those fetched for them already.
             const long long missing = static_cast<long long>(m_pages - m_pagesDone) * m_tilesPerPage;
             const long long forDonePages =
                 static_cast<long long>(m_pagesDone - std::max(0, m_pagesDoneAtStart)) * m_tilesPerPage;
             const long long left = std::max(0LL, missing - std::max(0LL, m_tiles - forDonePages));
-            figures += QStringLiteral("  ETA ") + duration(static_cast<long long>(left / rate + 0.5));
+            figures += QStringLiteral("  ") + tr("ETA %1").arg(duration(static_cast<long long>(left / rate + 0.5)));
         }
     }
     // The figures matter most; the name gives way when the terminal is narrow.

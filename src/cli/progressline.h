@@ -4,6 +4,7 @@
 #include <deque>
 #include <string>
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace velmora {
@@ -12,6 +13,8 @@ namespace velmora {
 // line, redrawn in place; otherwise one plain line per stage; quiet: errors only.
 class ProgressLine
 {
+    Q_DECLARE_TR_FUNCTIONS(velmora::ProgressLine)
+
 public:
     enum class Style { Live, Plain, Quiet };
 

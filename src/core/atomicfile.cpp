@@ -175,7 +175,7 @@ int RemoveOrphanedTemporaryFiles(const std::string &folder) noexcept
 
 void AtomicFile::fail(const std::string &path, int err)
 {
-    throw DiskError("cannot write file \"" + path + "\": " + systemReason(err), err);
+    throw DiskError(ErrorKind::CannotWriteFile, {path, systemReason(err)}, err);
 }
 
 AtomicFile::AtomicFile(std::string path)
@@ -339,7 +339,7 @@ std::string ReadWholeFile(const std::string &path)
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         const int err = errno;
-        throw Error("Cannot open file \"" + path + "\". " + systemReason(err), err);
+        throw Error(ErrorKind::CannotOpenFile, {path, systemReason(err)}, err);
     }
     std::ostringstream out;
     out << in.rdbuf();

@@ -35,7 +35,7 @@ BookPage ReadJpegHeader(const std::string &file)
     const std::string data = ReadWholeFile(file);
     TjHandle handle(tjInitDecompress());
     if (!handle)
-        throw Error("cannot read the page image \"" + file + "\": " + tjGetErrorStr2(nullptr));
+        throw Error(ErrorKind::PageImageUnreadableBecause, {file, tjGetErrorStr2(nullptr)});
     int width = 0;
     int height = 0;
     int subsampling = 0;
@@ -44,8 +44,7 @@ BookPage ReadJpegHeader(const std::string &file)
                             reinterpret_cast<const unsigned char *>(data.data()),
                             static_cast<unsigned long>(data.size()), &width, &height,
                             &subsampling, &colourspace) != 0)
-        throw Error("cannot read the page image \"" + file + "\": "
-                    + tjGetErrorStr2(handle.get()));
+        throw Error(ErrorKind::PageImageUnreadableBecause, {file, tjGetErrorStr2(handle.get())});
 
     BookPage page;
     page.file = file;
@@ -71,16 +70,14 @@ BookPage ReadJpegHeader(const std::string &file)
 Book CollectBook(const std::string &title, const std::string &saveDir, int first, int last)
 {
     if (last < first)
-        throw Error("cannot make a book of pages " + std::to_string(first) + " to "
-                    + std::to_string(last) + ": the range is empty");
+        throw Error(ErrorKind::BookRangeEmpty, {std::to_string(first), std::to_string(last)});
     Book book;
     book.title = title;
     for (int page = first; page <= last; ++page) {
         const std::string image = PageImage(saveDir, page);
         if (GetFileSize(image) <= 0)
-            throw Error("cannot make a book of pages " + std::to_string(first) + " to "
-                        + std::to_string(last) + ": page " + std::to_string(page)
-                        + " (\"" + image + "\") is missing");
+            throw Error(ErrorKind::BookPageMissing,
+                        {std::to_string(first), std::to_string(last), std::to_string(page), image});
         BookPage entry = ReadJpegHeader(image);
         entry.entryName = PageName(page) + ".jpg";
         book.pages.push_back(std::move(entry));

@@ -36,7 +36,7 @@ struct Book
 class PackingStopped : public Error
 {
 public:
-    PackingStopped() : Error("packing was stopped") {}
+    PackingStopped() : Error(ErrorKind::PackingStopped) {}
 };
 
 // Pixel size and colour model of the JPEG file `file`, from its header.

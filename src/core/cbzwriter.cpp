@@ -51,7 +51,7 @@ std::string escapeXml(std::string_view text)
 
 [[noreturn]] void fail(const std::string &path, const std::string &reason)
 {
-    throw Error("cannot write the book \"" + path + "\": " + reason);
+    throw Error(ErrorKind::BookNotWritten, {path, reason});
 }
 
 // Adds one stored entry; the source belongs to the archive once added.
@@ -132,7 +132,7 @@ void WriteCbz(const std::string &path, const Book &book, const std::atomic_bool 
             throw PackingStopped();
         zip_error_t *reason = zip_get_error(archive.get());
         if (zip_error_system_type(reason) == ZIP_ET_SYS)
-            throw DiskError("cannot write the book \"" + path + "\": " + zip_strerror(archive.get()),
+            throw DiskError(ErrorKind::BookNotWritten, {path, zip_strerror(archive.get())},
                             zip_error_code_system(reason));
         fail(path, zip_strerror(archive.get()));
     }

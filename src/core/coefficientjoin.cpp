@@ -335,7 +335,7 @@ bool JoinCoefficients(std::span<const JoinPiece> pieces, int width, int height, 
         }
     });
     if (!started)
-        throw Error(std::string("cannot encode the joined page (") + target.errors.message + ")");
+        throw Error(ErrorKind::JoinedPageNotEncoded, {target.errors.message});
 
     // Copies the blocks of the MCUs piece `i` owns to the page; other MCUs are left alone,
     // so pieces can be copied from two threads at once.
@@ -435,7 +435,7 @@ bool JoinCoefficients(std::span<const JoinPiece> pieces, int width, int height, 
         jpeg_finish_compress(&page);
     });
     if (!finished)
-        throw Error(std::string("cannot encode the joined page (") + target.errors.message + ")");
+        throw Error(ErrorKind::JoinedPageNotEncoded, {target.errors.message});
     return true;
 }
 

@@ -26,7 +26,7 @@ class DamagedPiece : public Error
 {
 public:
     DamagedPiece(int index, const std::string &reason)
-        : Error(reason), m_index(index) {}
+        : Error(ErrorKind::Reason, {reason}), m_index(index) {}
 
     int index() const noexcept { return m_index; }
 

@@ -10,8 +10,7 @@ namespace velmora {
 void CompletionCounter::setMinimum(int value)
 {
     if (value > m_maximum)
-        throw RangeError("Property value out of range: minimum " + std::to_string(value)
-                         + " is above the maximum " + std::to_string(m_maximum));
+        throw RangeError(ErrorKind::PropertyAboveMaximum, {std::to_string(value), std::to_string(m_maximum)});
     m_minimum = value;
     m_position = std::clamp(m_position, m_minimum, m_maximum);
 }
@@ -19,8 +18,7 @@ void CompletionCounter::setMinimum(int value)
 void CompletionCounter::setMaximum(int value)
 {
     if (value < m_minimum)
-        throw RangeError("Property value out of range: maximum " + std::to_string(value)
-                         + " is below the minimum " + std::to_string(m_minimum));
+        throw RangeError(ErrorKind::PropertyBelowMinimum, {std::to_string(value), std::to_string(m_minimum)});
     m_maximum = value;
     m_position = std::clamp(m_position, m_minimum, m_maximum);
 }

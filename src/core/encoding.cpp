@@ -29,9 +29,7 @@ IconvHandle openConverter(const char *to, const char *from)
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         const int error = errno;
-        throw Error(std::string("while preparing the conversion from ") + from + " to " + to
-                        + ": " + std::strerror(error),
-                    error);
+        throw Error(ErrorKind::PreparingConversion, {from, to, std::strerror(error)}, error);
     }
     return IconvHandle(cd);
 }
@@ -96,7 +94,7 @@ std::string convert(const IconvHandle &cd, const std::string &input, const char 
         if (error == E2BIG)
             continue;
         if (error != EILSEQ && error != EINVAL)
-            throw Error(std::string("while converting ") + what + ": " + std::strerror(error), error);
+            throw Error(ErrorKind::Converting, {what, std::strerror(error)}, error);
         const std::size_t skipped = std::min(replace(std::string_view(in, inLeft), out), inLeft);
         in += skipped;
         inLeft -= skipped;

@@ -100,14 +100,14 @@ class Transfer
 {
 public:
     // `context` starts every error message: "while fetching http://...".
-    Transfer(const std::string &url, const TransferLimits &limits, std::string context)
+    Transfer(const std::string &url, const TransferLimits &limits, ErrorPart context)
         : m_context(std::move(context))
         , m_url(url)
         , m_limits(limits)
     {
         m_handle.reset(curl_easy_init());
         if (!m_handle)
-            throw Error(m_context + ": the network library could not create a request");
+            throw failure(Error(ErrorKind::NoRequest));
         m_errors[0] = '\0';
         m_sink.limit = limits.maxBodyBytes;
 
@@ -139,9 +139,7 @@ public:
     {
         const CURLcode code = curl_easy_setopt(m_handle.get(), option, value);
         if (code != CURLE_OK)
-            throw Error(m_context + ": the request could not be prepared (" +
-                            curl_easy_strerror(code) + ")",
-                        code);
+            throw failure(Error(ErrorKind::RequestNotPrepared, {curl_easy_strerror(code)}, code));
     }
 
     // Adds a request header line; takes effect with applyHeaders().
@@ -149,7 +147,7 @@ public:
     {
         curl_slist *longer = curl_slist_append(m_headers.get(), line);
         if (!longer)
-            throw Error(m_context + ": out of memory for the request headers");
+            throw failure(Error(ErrorKind::NoMemoryForHeaders));
         m_headers.release(); // `longer` holds the old entries now
         m_headers.reset(longer);
     }
@@ -174,7 +172,12 @@ public:
         return performIntoSink();
     }
 
-    const std::string &context() const { return m_context; }
+    // `error` inside the step this transfer is: "while fetching ...: <error>".
+    Error failure(Error error) const
+    {
+        error.wrapIn(m_context.kind, m_context.values);
+        return error;
+    }
 
 private:
     long performIntoSink()
@@ -193,15 +196,14 @@ private:
             throw DiskError(*m_sink.diskError);
         if (code != CURLE_OK) {
             if (m_tooSlow)
-                throw Error(m_context + ": " + tooSlowText(), CURLE_OPERATION_TIMEDOUT);
-            throw Error(m_context + ": " + reason(code),
-                        m_sink.overflowed ? CURLE_FILESIZE_EXCEEDED : code);
+                throw failure(tooSlowError());
+            throw failure(reason(code, m_sink.overflowed ? CURLE_FILESIZE_EXCEEDED : code));
         }
 
         long status = 0;
         const CURLcode infoCode = curl_easy_getinfo(m_handle.get(), CURLINFO_RESPONSE_CODE, &status);
         if (infoCode != CURLE_OK)
-            throw Error(m_context + ": " + reason(infoCode), infoCode);
+            throw failure(reason(infoCode, infoCode));
         return status;
     }
 
@@ -240,28 +242,33 @@ private:
         return true;
     }
 
-    std::string tooSlowText() const
+    Error tooSlowError() const
     {
-        std::string text = "too slow: less than " + bytesText(m_limits.slowBytes) + " arrived";
-        if (m_context.find(m_url) == std::string::npos)
-            text += " from " + m_url;
-        return text + " in " + durationText(m_limits.slowTime);
+        const bool named = std::find(m_context.values.begin(), m_context.values.end(), m_url)
+            != m_context.values.end();
+        if (named)
+            return Error(ErrorKind::TooSlow,
+                         {bytesText(m_limits.slowBytes), durationText(m_limits.slowTime)},
+                         CURLE_OPERATION_TIMEDOUT);
+        return Error(ErrorKind::TooSlowFrom,
+                     {bytesText(m_limits.slowBytes), m_url, durationText(m_limits.slowTime)},
+                     CURLE_OPERATION_TIMEDOUT);
     }
 
-    std::string reason(CURLcode code) const
+    Error reason(CURLcode code, long errorCode) const
     {
         if (code == CURLE_FILESIZE_EXCEEDED || m_sink.overflowed)
-            return "the answer is larger than " + std::to_string(m_sink.limit) + " bytes";
+            return Error(ErrorKind::AnswerTooLarge, {std::to_string(m_sink.limit)}, errorCode);
         if (code == CURLE_UNSUPPORTED_PROTOCOL)
-            return "only http and https addresses are fetched";
+            return Error(ErrorKind::OnlyHttp, {}, errorCode);
         std::string text = curl_easy_strerror(code);
         const std::string_view detail(m_errors, ::strnlen(m_errors, sizeof m_errors));
         if (!detail.empty() && detail != text)
             text.append(" (").append(detail).append(")");
-        return text;
+        return Error(ErrorKind::Reason, {text}, errorCode);
     }
 
-    std::string m_context;
+    ErrorPart m_context;
     std::string m_url;
     TransferLimits m_limits;
     HeaderList m_headers;
@@ -297,13 +304,17 @@ void fetchTileOnce(Transfer &transfer, const TileRequest &request)
     try {
         const long status = transfer.perform(file);
         if (status < 200 || status > 299)
-            throw Error(transfer.context() + ": HTTP " + std::to_string(status), status);
+            throw transfer.failure(Error(ErrorKind::HttpStatus, {std::to_string(status)}, status));
         if (file.size() > 0) {
             const std::size_t tailFrom = file.size() - std::min(file.size(), TileTailBytes);
             const TileCheck check = CheckTile(file.read(0, TileHeadBytes), file.read(tailFrom, TileTailBytes));
-            if (!check.complete())
-                throw Error(transfer.context() + ": the answer is not a complete JPEG image: " + check.reason,
-                            status);
+            if (!check.complete()) {
+                Error defect = check.defect == TileDefect::NoStartMarker ? Error(ErrorKind::NoStartMarker, {}, status)
+                    : check.defect == TileDefect::NoEndMarker            ? Error(ErrorKind::NoEndMarker, {}, status)
+                                                                         : Error(ErrorKind::UnreadableHeader, {check.detail}, status);
+                defect.wrapIn(ErrorKind::IncompleteJpeg);
+                throw transfer.failure(defect);
+            }
         }
         file.commit();
     } catch (...) {
@@ -320,8 +331,7 @@ CurlGlobal::CurlGlobal()
 {
     const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (code != CURLE_OK)
-        throw Error(std::string("while starting the network library: ") + curl_easy_strerror(code),
-                    code);
+        throw Error(ErrorKind::StartingNetwork, {curl_easy_strerror(code)}, code);
 }
 
 CurlGlobal::~CurlGlobal()
@@ -332,17 +342,17 @@ CurlGlobal::~CurlGlobal()
 void FetchToFile(const std::string &url, const std::string &path, const TransferLimits &limits)
 {
     // No proxy option is set: libcurl then follows http_proxy / https_proxy / no_proxy.
-    Transfer transfer(url, limits, "while fetching " + url);
+    Transfer transfer(url, limits, ErrorPart{ErrorKind::FetchingUrl, {url}});
     AtomicFile file(path);
     const long status = transfer.perform(file);
     if (status >= 400)
-        throw Error(transfer.context() + ": HTTP " + std::to_string(status), status);
+        throw transfer.failure(Error(ErrorKind::HttpStatus, {std::to_string(status)}, status));
     file.commit();
 }
 
 std::string PostForm(const std::string &url, const std::string &body, const TransferLimits &limits)
 {
-    Transfer transfer(url, limits, "while asking " + url + " for the page layout");
+    Transfer transfer(url, limits, ErrorPart{ErrorKind::AskingForLayout, {url}});
     transfer.addHeader("Content-Type: application/x-www-form-urlencoded");
     // libcurl would announce larger bodies with "Expect: 100-continue" and wait for the
     // go-ahead; the form is sent at once instead.
@@ -360,7 +370,7 @@ std::string PostForm(const std::string &url, const std::string &body, const Tran
 int DownloadTile(const TileRequest &request)
 {
     const std::string tileName = std::filesystem::path(request.file).filename().string();
-    Transfer transfer(request.url, request.limits, "while fetching tile " + tileName);
+    Transfer transfer(request.url, request.limits, ErrorPart{ErrorKind::FetchingTile, {tileName}});
 
     // An empty cookie file switches on the in-memory cookie engine of this handle: the
     // redirects and the second fetch below send back what earlier answers set.

@@ -17,11 +17,6 @@ const std::array<std::string_view, MaxTilesPerPage> TileSuffixes = {
     "_5_1.jpg", "_5_2.jpg", "_5_3.jpg", "_6_1.jpg", "_6_2.jpg", "_6_3.jpg",
 };
 
-ConversionError::ConversionError(const std::string &text)
-    : Error("'" + text + "' is not a valid integer value")
-{
-}
-
 namespace {
 
 std::string_view suffix(int tile)

@@ -35,8 +35,7 @@ public:
         std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(file.c_str(), "rb"),
                                                             &std::fclose);
         if (!in)
-            throw Error("cannot read the page image \"" + file + "\": " + std::strerror(errno),
-                        errno);
+            throw Error(ErrorKind::PageImageUnreadableBecause, {file, std::strerror(errno)}, errno);
         unsigned char buffer[64 * 1024];
         for (;;) {
             const std::size_t got = std::fread(buffer, 1, sizeof buffer, in.get());
@@ -46,7 +45,7 @@ public:
                 break;
         }
         if (std::ferror(in.get()))
-            throw Error("cannot read the page image \"" + file + "\"");
+            throw Error(ErrorKind::PageImageUnreadable, {file});
         pipeline->finish();
     }
 
@@ -128,7 +127,7 @@ void WritePdf(const std::string &path, const Book &book, const std::atomic_bool 
     } catch (const std::exception &e) {
         if (stopRequested(stop))
             throw PackingStopped();
-        throw Error("cannot write the book \"" + path + "\": " + e.what());
+        throw Error(ErrorKind::BookNotWritten, {path, e.what()});
     }
     if (stopRequested(stop))
         throw PackingStopped();

@@ -100,9 +100,8 @@ std::string ParsePicBaseUrl(const std::string &page, const std::string &pictureP
     std::string base = p == 0 ? std::string()
                               : TextBefore(TextSlice(page, p, PicBaseWindow), ThumbMarker);
     if (base.empty())
-        throw Error("the reader page holds no picture address (\"" + ThumbMarker
-                    + "\" within " + std::to_string(PicBaseWindow) + " bytes of \"" + picturePrefix
-                    + "\")");
+        throw Error(ErrorKind::NoPictureAddress,
+                    {std::string(ThumbMarker), std::to_string(PicBaseWindow), picturePrefix});
     if (base.back() != '/')
         base += '/';
     return base;

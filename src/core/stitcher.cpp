@@ -89,7 +89,7 @@ void pause(std::chrono::milliseconds duration)
 class DamagedTile : public Error
 {
 public:
-    using Error::Error;
+    explicit DamagedTile(const Error &error) : Error(error) {}
 };
 
 // Runs `attempt` until it succeeds; after `limit` failed attempts the last error passes out.
@@ -138,16 +138,24 @@ struct PageStitcher::Private
     PagePath lastPath = PagePath::None;
 
     // Per page.
-    std::string pageLabel; // "while stitching page 0037: "
+    std::string pageName; // "0037"
     std::string pageImage;
     int tileCount = 0;
     int canvasWidth = 0;
     int canvasHeight = 0;
     bool tilesOverlap = false;
 
-    Error failure(const std::string &what, long code = 0) const
+    // `kind` inside this page's step: "while stitching page 0037: ...".
+    Error failure(ErrorKind kind, std::vector<std::string> values = {}, long code = 0) const
     {
-        return Error(pageLabel + what, code);
+        return inPage(Error(kind, std::move(values), code));
+    }
+
+    template <typename E>
+    E inPage(E error) const
+    {
+        error.wrapIn(ErrorKind::StitchingPage, {pageName});
+        return error;
     }
 
     void prepare();
@@ -201,7 +209,7 @@ bool PageStitcher::AssemblePage(const std::string &pageBase, int tilesPerPage)
     d->lastPath = PagePath::None;
     d->tileCount = count;
     d->pageImage = pageBase + ".jpg";
-    d->pageLabel = "while stitching page " + fileNameOf(pageBase) + ": ";
+    d->pageName = fileNameOf(pageBase);
     for (int i = 0; i < count; ++i) {
         Tile &tile = d->tiles[i];
         tile.path = pageBase + std::string(TileSuffixes[i]);
@@ -219,8 +227,7 @@ bool PageStitcher::AssemblePage(const std::string &pageBase, int tilesPerPage)
             pause(d->pauses.afterSave);
             // A save that reports success but leaves nothing behind must not loop forever.
             if (!pageImagePresent(d->pageImage))
-                throw d->failure("page image " + fileNameOf(d->pageImage)
-                                 + " is not on disk after saving it");
+                throw d->failure(ErrorKind::PageNotOnDiskAfterSave, {fileNameOf(d->pageImage)});
         });
     } catch (...) {
         failure = std::current_exception();
@@ -240,20 +247,17 @@ void PageStitcher::Private::prepare()
     if (!decompressor) {
         decompressor.reset(tjInitDecompress());
         if (!decompressor)
-            throw failure(std::string("cannot create a JPEG decompressor (")
-                          + tjGetErrorStr2(nullptr) + ")");
+            throw failure(ErrorKind::NoDecompressor, {tjGetErrorStr2(nullptr)});
     }
     if (!helperDecompressor) {
         helperDecompressor.reset(tjInitDecompress());
         if (!helperDecompressor)
-            throw failure(std::string("cannot create a JPEG decompressor (")
-                          + tjGetErrorStr2(nullptr) + ")");
+            throw failure(ErrorKind::NoDecompressor, {tjGetErrorStr2(nullptr)});
     }
     if (!compressor) {
         compressor.reset(tjInitCompress());
         if (!compressor)
-            throw failure(std::string("cannot create a JPEG compressor (")
-                          + tjGetErrorStr2(nullptr) + ")");
+            throw failure(ErrorKind::NoCompressor, {tjGetErrorStr2(nullptr)});
     }
 }
 
@@ -261,20 +265,18 @@ void PageStitcher::Private::readTile(Tile &tile)
 {
     std::ifstream in(tile.path, std::ios::binary | std::ios::ate);
     if (!in)
-        throw failure("cannot read tile " + tile.name + " (" + std::strerror(errno) + ")", errno);
+        throw failure(ErrorKind::TileUnreadableBecause, {tile.name, std::strerror(errno)}, errno);
     const std::streamoff size = in.tellg();
     if (size < 0)
-        throw failure("cannot read tile " + tile.name);
+        throw failure(ErrorKind::TileUnreadable, {tile.name});
     try {
         tile.bytes.resize(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc &) {
-        throw failure("cannot read tile " + tile.name + " (" + std::to_string(size)
-                          + " bytes do not fit in memory)",
-                      ENOMEM);
+        throw failure(ErrorKind::TileTooLarge, {tile.name, std::to_string(size)}, ENOMEM);
     }
     in.seekg(0);
     if (!in.read(tile.bytes.data(), size))
-        throw failure("cannot read tile " + tile.name);
+        throw failure(ErrorKind::TileUnreadable, {tile.name});
 }
 
 // Reads every tile and takes its size from the JPEG header alone; the bytes stay for
@@ -292,8 +294,7 @@ void PageStitcher::Private::measure()
                                 tile.bytes.size(), &tile.width, &tile.height, &subsampling,
                                 &tile.colourspace)
             != 0) {
-            const Error error = failure("tile " + tile.name + " is not a readable JPEG ("
-                                            + tjGetErrorStr2(decompressor.get()) + ")",
+            const Error error = failure(ErrorKind::TileNotJpeg, {tile.name, tjGetErrorStr2(decompressor.get())},
                                         tjGetErrorCode(decompressor.get()));
             // A handle whose header reading failed half-way is left in that state, and
             // every header it reads after fails too: the next attempt gets a fresh one.
@@ -301,7 +302,7 @@ void PageStitcher::Private::measure()
             throw error;
         }
         if (tile.width <= 0 || tile.height <= 0)
-            throw failure("tile " + tile.name + " is not a readable JPEG (no pixels)");
+            throw failure(ErrorKind::TileNoPixels, {tile.name});
     }
 
     // Columns are placed by the widths of the first row, rows by the heights of the
@@ -321,9 +322,8 @@ void PageStitcher::Private::measure()
         bottom = std::max<std::int64_t>(bottom, std::int64_t{tile.y} + tile.height);
     }
     if (right * bottom > MaxPagePixels) {
-        throw failure("the page would be " + std::to_string(right) + "x" + std::to_string(bottom)
-                      + " pixels, more than " + std::to_string(MaxPagePixels / 1'000'000)
-                      + " megapixels");
+        throw failure(ErrorKind::PageTooLarge, {std::to_string(right), std::to_string(bottom),
+                                                std::to_string(MaxPagePixels / 1'000'000)});
     }
     canvasWidth = static_cast<int>(right);
     canvasHeight = static_cast<int>(bottom);
@@ -351,8 +351,7 @@ void PageStitcher::Private::ensureCanvas(std::size_t bytes)
     try {
         canvas = std::make_unique_for_overwrite<unsigned char[]>(bytes);
     } catch (const std::bad_alloc &) {
-        throw failure("cannot allocate " + std::to_string(bytes) + " bytes for the page canvas",
-                      ENOMEM);
+        throw failure(ErrorKind::NoMemoryForCanvas, {std::to_string(bytes)}, ENOMEM);
     }
     canvasCapacity = bytes;
 }
@@ -365,9 +364,7 @@ void PageStitcher::Private::ensureOutput(unsigned long bytes)
     outputCapacity = 0;
     output.reset(tjAlloc(static_cast<int>(bytes)));
     if (!output)
-        throw failure("cannot allocate " + std::to_string(bytes)
-                          + " bytes for the page image",
-                      ENOMEM);
+        throw failure(ErrorKind::NoMemoryForPageImage, {std::to_string(bytes)}, ENOMEM);
     outputCapacity = bytes;
 }
 
@@ -397,9 +394,7 @@ void PageStitcher::Private::ensureCmykScratch()
                 scratch.resize(largest);
         }
     } catch (const std::bad_alloc &) {
-        throw failure("cannot allocate " + std::to_string(largest)
-                          + " bytes for decoding a CMYK tile",
-                      ENOMEM);
+        throw failure(ErrorKind::NoMemoryForCmykTile, {std::to_string(largest)}, ENOMEM);
     }
 }
 
@@ -475,10 +470,7 @@ void PageStitcher::Private::decodeTiles(std::size_t pitch)
     const bool helperFirst = helperFailed >= 0 && (failed < 0 || helperFailed < failed);
     const Tile &tile = tiles[helperFirst ? helperFailed : failed];
     tjhandle handle = helperFirst ? helperDecompressor.get() : decompressor.get();
-    const Error error = failure("tile " + tile.name + " is not a readable JPEG ("
-                                    + tjGetErrorStr2(handle) + ")",
-                                tjGetErrorCode(handle));
-    throw DamagedTile(error.what(), error.code());
+    throw DamagedTile(failure(ErrorKind::TileNotJpeg, {tile.name, tjGetErrorStr2(handle)}, tjGetErrorCode(handle)));
 }
 
 void PageStitcher::Private::composeAndSave()
@@ -489,9 +481,9 @@ void PageStitcher::Private::composeAndSave()
         // A page image counts as finished work: on the disk before its tiles go.
         WriteFileAtomically(pageImage, page, Durability::Flushed);
     } catch (const DiskError &e) {
-        throw DiskError(pageLabel + e.what(), e.code());
+        throw inPage(e);
     } catch (const Error &e) {
-        throw failure(e.what(), e.code());
+        throw inPage(e);
     }
     lastPath = lossless ? PagePath::Lossless : PagePath::Pixels;
 }
@@ -510,11 +502,9 @@ bool PageStitcher::Private::joinLosslessly()
                                 canvasWidth, canvasHeight, BackgroundLevel,
                                 encoding.optimiseHuffman, joined);
     } catch (const DamagedPiece &e) {
-        const Error error = failure("tile " + tiles[e.index()].name + " is not a readable JPEG ("
-                                    + e.what() + ")");
-        throw DamagedTile(error.what(), error.code());
+        throw DamagedTile(failure(ErrorKind::TileNotJpeg, {tiles[e.index()].name, e.what()}));
     } catch (const Error &e) {
-        throw failure(e.what(), e.code());
+        throw inPage(e);
     }
 }
 
@@ -531,8 +521,7 @@ std::string_view PageStitcher::Private::encodePixels()
 
     const unsigned long bound = tjBufSize(canvasWidth, canvasHeight, PageSubsampling);
     if (bound == static_cast<unsigned long>(-1))
-        throw failure(std::string("cannot encode page image ") + fileNameOf(pageImage) + " ("
-                      + tjGetErrorStr2(nullptr) + ")");
+        throw failure(ErrorKind::PageNotEncoded, {fileNameOf(pageImage), tjGetErrorStr2(nullptr)});
     ensureOutput(bound);
     unsigned char *jpeg = output.get();
     unsigned long jpegSize = outputCapacity;
@@ -540,8 +529,7 @@ std::string_view PageStitcher::Private::encodePixels()
                     canvasHeight, TJPF_RGB, &jpeg, &jpegSize, PageSubsampling, PageQuality,
                     TJFLAG_NOREALLOC)
         != 0) {
-        throw failure("cannot encode page image " + fileNameOf(pageImage) + " ("
-                          + tjGetErrorStr2(compressor.get()) + ")",
+        throw failure(ErrorKind::PageNotEncoded, {fileNameOf(pageImage), tjGetErrorStr2(compressor.get())},
                       tjGetErrorCode(compressor.get()));
     }
     return std::string_view(reinterpret_cast<const char *>(jpeg), jpegSize);
@@ -556,10 +544,9 @@ void PageStitcher::Private::removeTiles()
         std::error_code error;
         std::filesystem::remove(tile.path, error);
         if (error)
-            throw failure("cannot delete tile " + tile.name + " (" + error.message() + ")",
-                          error.value());
+            throw failure(ErrorKind::TileNotDeleted, {tile.name, error.message()}, error.value());
         if (fileExists(tile.path))
-            throw failure("tile " + tile.name + " is still there after deleting it");
+            throw failure(ErrorKind::TileStillThere, {tile.name});
     }
 }
 

@@ -8,10 +8,10 @@ namespace velmora {
 
 namespace {
 
-TileCheck defect(TileDefect kind, std::string reason) noexcept
+TileCheck defect(TileDefect kind, std::string reason, std::string detail = {}) noexcept
 {
     try {
-        return TileCheck{kind, std::move(reason)};
+        return TileCheck{kind, std::move(reason), std::move(detail)};
     } catch (...) {
         return TileCheck{kind, {}};
     }
@@ -46,16 +46,19 @@ TileCheck CheckTile(std::string_view head, std::string_view tail) noexcept
 
     const TjHandle decoder(tjInitDecompress());
     if (!decoder)
-        return defect(TileDefect::UnreadableHeader, "its JPEG header cannot be read (out of memory)");
+        return defect(TileDefect::UnreadableHeader, "its JPEG header cannot be read (out of memory)",
+                      "out of memory");
     int width = 0, height = 0, subsampling = -1, colourspace = -1;
     const int read = tjDecompressHeader3(decoder.get(), reinterpret_cast<const unsigned char *>(head.data()),
                                          static_cast<unsigned long>(head.size()), &width, &height,
                                          &subsampling, &colourspace);
     if (read != 0)
         return defect(TileDefect::UnreadableHeader,
-                      std::string("its JPEG header cannot be read (") + tjGetErrorStr2(decoder.get()) + ")");
+                      std::string("its JPEG header cannot be read (") + tjGetErrorStr2(decoder.get()) + ")",
+                      tjGetErrorStr2(decoder.get()));
     if (width < 1 || height < 1)
-        return defect(TileDefect::UnreadableHeader, "its JPEG header cannot be read (no image size)");
+        return defect(TileDefect::UnreadableHeader, "its JPEG header cannot be read (no image size)",
+                      "no image size");
     return {};
 }
 

@@ -19,6 +19,8 @@ struct TileCheck
     TileDefect defect = TileDefect::None;
     // For the user, empty when there is no defect: "it has no JPEG end marker (cut short)".
     std::string reason;
+    // For an unreadable header: why, in the codec's words or "no image size".
+    std::string detail;
 
     bool complete() const { return defect == TileDefect::None; }
 };

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/errormessage.h"
+#include "app/language.h"
 #include "cli/commandline.h"
 #include "cli/headlessrun.h"
 #include "core/http.h"
@@ -56,19 +58,11 @@ void nameApplication()
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
 }
 
-// With addresses (or --help, --version, a usage error): no window and no display.
-int runWithoutWindow(int argc, char *argv[], const velmora::CommandLine &commandLine,
-                     velmora::CommandLine::Mode mode)
-{
-    QCoreApplication app(argc, argv);
-    nameApplication();
-    return velmora::RunWithoutWindow(commandLine, mode);
-}
-
 int runWindow(int argc, char *argv[], velmora::BookChoice books)
 {
     QApplication app(argc, argv);
     nameApplication();
+    velmora::InstallTranslations(velmora::MessageLanguage(velmora::Audience::Window));
     QApplication::setApplicationDisplayName(TForm1::title());
     // The id of the installed menu entry, which names the icon too; desktops match the
     // window to the entry by it.
@@ -89,7 +83,7 @@ int runWindow(int argc, char *argv[], velmora::BookChoice books)
         std::fflush(nullptr);
         std::quick_exit(status);
     } catch (const std::exception &error) {
-        QMessageBox::critical(nullptr, TForm1::title(), QString::fromUtf8(error.what()));
+        QMessageBox::critical(nullptr, TForm1::title(), velmora::ErrorMessage(error));
         status = EXIT_FAILURE;
     }
     return status;
@@ -102,11 +96,24 @@ int main(int argc, char *argv[])
     // Before any thread can touch curl.
     velmora::CurlGlobal curl;
 
-    velmora::CommandLine commandLine;
-    const velmora::CommandLine::Mode mode = commandLine.parse(argumentList(argc, argv));
-    const int status = mode == velmora::CommandLine::Mode::Window
-                           ? runWindow(argc, argv, commandLine.options().books)
-                           : runWithoutWindow(argc, argv, commandLine, mode);
+    // The command line is read in its own language, and with addresses (or --help,
+    // --version, a usage error) run without a window and without a display. The window
+    // gets an application of its own, in the window's language.
+    velmora::BookChoice books;
+    {
+        QCoreApplication app(argc, argv);
+        nameApplication();
+        velmora::InstallTranslations(velmora::MessageLanguage(velmora::Audience::CommandLine));
+        velmora::CommandLine commandLine;
+        const velmora::CommandLine::Mode mode = commandLine.parse(argumentList(argc, argv));
+        if (mode != velmora::CommandLine::Mode::Window) {
+            const int status = velmora::RunWithoutWindow(commandLine, mode);
+            std::fflush(nullptr);
+            std::quick_exit(status);
+        }
+        books = commandLine.options().books;
+    }
+    const int status = runWindow(argc, argv, books);
     std::fflush(nullptr);
     std::quick_exit(status);
 }

@@ -4,6 +4,9 @@
 #include <exception>
 
 #include "core/terminaltext.h"
+#include <QCoreApplication>
+
+#include "app/errormessage.h"
 #include "gui/tform1.h"
 
 void attachBookPacking(TForm1 &form, velmora::BookChoice books)
@@ -20,10 +23,13 @@ void attachBookPacking(TForm1 &form, velmora::BookChoice books)
             try {
                 for (const std::string &book :
                      velmora::PackIssue(state, state.StartPage, state.LastPage, books))
-                    std::fprintf(stderr, "velmora-downloader: wrote %s\n",
-                                 velmora::EscapeForTerminal(book).c_str());
+                    std::fprintf(stderr, "velmora-downloader: %s\n",
+                                 QCoreApplication::translate("velmora::HeadlessRun", "wrote %1")
+                                     .arg(QString::fromStdString(velmora::EscapeForTerminal(book)))
+                                     .toLocal8Bit()
+                                     .constData());
             } catch (const std::exception &e) {
-                form.showError(QString::fromUtf8(e.what()));
+                form.showError(velmora::ErrorMessage(e));
             }
         },
         Qt::QueuedConnection);

@@ -48,12 +48,14 @@ std::string pageFile(const std::string &dir, int page)
     return dir + name;
 }
 
-// The program's environment: the fake site for both hosts, and no display at all.
+// The program's environment: the fake site for both hosts, no display at all, and the
+// C locale, in which the command line's own messages are English.
 QProcessEnvironment headlessEnvironment(const site::FakeSite &fakeSite)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL", "LC_MESSAGES", "LANGUAGE"})
         env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("VELMORA_MAIN_HOST"), QString::fromStdString(fakeSite.host()));
     env.insert(QStringLiteral("VELMORA_PICTURE_HOST"), QString::fromStdString(fakeSite.host()));
     return env;
@@ -391,6 +393,59 @@ TEST(HeadlessRun, AnAddressListThatNeverEndsALineIsRefusedAtOnce)
                                    0),
                   0u)
             << run.errors;
+    }
+    EXPECT_TRUE(fakeSite.requests().empty());
+}
+
+// The command line's own messages follow the locale: Chinese when it names Chinese,
+// English otherwise, and when none is chosen. The designed texts are the same in both.
+TEST(HeadlessRun, MessagesFollowTheLocale)
+{
+    site::FakeSite fakeSite;
+    TempDir out;
+    struct Row
+    {
+        std::vector<std::pair<QString, QString>> locale;
+        const char *usage;  // the start of the usage error's text
+        const char *help;   // a line of --help
+    };
+    const Row rows[] = {
+        {{}, "velmora-downloader: --first 5 lies after --last 4: the range is empty\nTry ", "Exit status:"},
+        {{{"LANG", "C"}}, "velmora-downloader: --first 5 lies after --last 4", "Exit status:"},
+        {{{"LANG", "en_US.UTF-8"}}, "velmora-downloader: --first 5 lies after --last 4", "Exit status:"},
+        {{{"LANG", "zh_CN.UTF-8"}},
+         "velmora-downloader: --first 5 在 --last 4 之后：范围为空\n运行 'velmora-downloader --help'", "退出状态："},
+        {{{"LANG", "en_US.UTF-8"}, {"LC_MESSAGES", "zh_CN.UTF-8"}}, "velmora-downloader: --first 5 在 --last 4 之后",
+         "退出状态："},
+        {{{"LANG", "zh_CN.UTF-8"}, {"LC_ALL", "C"}}, "velmora-downloader: --first 5 lies after --last 4",
+         "Exit status:"},
+    };
+    const auto run = [&fakeSite](const Row &row, const QStringList &arguments) {
+        QProcessEnvironment env = headlessEnvironment(fakeSite);
+        env.remove(QStringLiteral("LANG"));
+        for (const auto &[name, value] : row.locale)
+            env.insert(name, value);
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setProgram(QStringLiteral(VELMORA_DOWNLOADER));
+        process.setArguments(arguments);
+        process.start();
+        return finish(process);
+    };
+    const QString address = q("http://" + fakeSite.host() + "/magazine/reader_547882.html");
+    for (const Row &row : rows) {
+        std::string locale;
+        for (const auto &[name, value] : row.locale)
+            locale += name.toStdString() + "=" + value.toStdString() + " ";
+        SCOPED_TRACE(locale);
+        const Outcome usage =
+            run(row, {QStringLiteral("--first"), QStringLiteral("5"), QStringLiteral("--last"), QStringLiteral("4"), address});
+        EXPECT_EQ(usage.exitCode, 2);
+        // Qt may first warn that a locale it cannot find is not UTF-8.
+        EXPECT_NE(usage.errors.find(row.usage), std::string::npos) << usage.errors;
+        const Outcome help = run(row, {QStringLiteral("--help")});
+        EXPECT_NE(help.output.find(row.help), std::string::npos) << help.output;
+        EXPECT_NE(help.output.find("组图完毕"), std::string::npos);
     }
     EXPECT_TRUE(fakeSite.requests().empty());
 }

@@ -182,6 +182,12 @@ TEST_F(DownloadTileTest, RedirectWithoutTargetFails)
     const Error error = thrownError([&] { DownloadTile(request); });
     EXPECT_EQ(error.code(), 302);
     EXPECT_EQ(std::string(error.what()), std::string("while fetching tile ") + TileName + ": HTTP 302");
+    // The same as a kind with its values, inside the step, for the front-ends' languages.
+    ASSERT_EQ(error.parts().size(), 2u);
+    EXPECT_EQ(error.parts()[0].kind, ErrorKind::FetchingTile);
+    EXPECT_EQ(error.parts()[0].values, std::vector<std::string>{TileName});
+    EXPECT_EQ(error.kind(), ErrorKind::HttpStatus);
+    EXPECT_EQ(error.parts()[1].values, std::vector<std::string>{"302"});
     EXPECT_FALSE(fileContent(request.file).has_value());
 }
 
@@ -566,6 +572,12 @@ TEST_F(SlowServerTest, StallingTransfersAreAborted)
         }
         }
         EXPECT_EQ(std::string(error.what()), expected);
+        // The kind names the address itself only when the step does not.
+        const bool tile = row.operation == Operation::Tile;
+        EXPECT_EQ(error.kind(), tile ? ErrorKind::TooSlowFrom : ErrorKind::TooSlow);
+        const std::vector<std::string> values =
+            tile ? std::vector<std::string>{"1 KiB", url, "1 s"} : std::vector<std::string>{"1 KiB", "1 s"};
+        EXPECT_EQ(error.parts().back().values, values);
         EXPECT_EQ(error.code(), CURLE_OPERATION_TIMEDOUT);
         EXPECT_EQ(server.requests().size(), 1u);
         EXPECT_EQ(leftovers(m_dir.path()), std::vector<std::string>());

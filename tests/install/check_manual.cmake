@@ -8,7 +8,9 @@ if(NOT result EQUAL 0 OR NOT warnings STREQUAL "")
   message(FATAL_ERROR "groff renders ${PAGE} with status ${result}:\n${warnings}")
 endif()
 
-execute_process(COMMAND ${PROGRAM} --help
+# The page is English: so is --help in the C locale.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LC_ALL --unset=LC_MESSAGES --unset=LANGUAGE LANG=C.UTF-8
+                        ${PROGRAM} --help
   RESULT_VARIABLE result OUTPUT_VARIABLE help ERROR_VARIABLE errors)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} --help ends with status ${result}: ${errors}")

@@ -1,0 +1,236 @@
+// The program's own messages in Chinese and English: which language a locale chooses,
+// error texts made from kinds and values, and a translation for every message.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTranslator>
+#include <QXmlStreamReader>
+
+#include "app/errormessage.h"
+#include "app/language.h"
+#include "core/error.h"
+#include "support/tempdir.h"
+
+using namespace velmora;
+
+namespace {
+
+struct LocaleRow
+{
+    const char *lcAll;
+    const char *lcMessages;
+    const char *lang;
+    const char *language;
+    Language window;
+    Language commandLine;
+};
+
+const LocaleRow LocaleRows[] = {
+    // Nothing chosen: the window stays Chinese, the command line speaks English.
+    {"", "", "", "", Language::Chinese, Language::English},
+    {"", "", "C", "", Language::Chinese, Language::English},
+    {"", "", "C.UTF-8", "", Language::Chinese, Language::English},
+    {"", "", "POSIX", "", Language::Chinese, Language::English},
+    {"C", "", "de_DE.UTF-8", "", Language::Chinese, Language::English},
+    // LANGUAGE does not count beside the C locale.
+    {"", "", "C.UTF-8", "zh_CN", Language::Chinese, Language::English},
+    // Chinese.
+    {"", "", "zh_CN.UTF-8", "", Language::Chinese, Language::Chinese},
+    {"", "", "zh_TW.UTF-8", "", Language::Chinese, Language::Chinese},
+    {"", "", "zh", "", Language::Chinese, Language::Chinese},
+    {"", "zh_CN.GB18030", "en_US.UTF-8", "", Language::Chinese, Language::Chinese},
+    {"", "", "en_US.UTF-8", "zh_CN:en", Language::Chinese, Language::Chinese},
+    // Anything else is English.
+    {"", "", "en_US.UTF-8", "", Language::English, Language::English},
+    {"", "", "de_DE.UTF-8", "", Language::English, Language::English},
+    {"en_GB.UTF-8", "zh_CN.UTF-8", "zh_CN.UTF-8", "", Language::English, Language::English},
+    {"", "en_US.UTF-8", "zh_CN.UTF-8", "", Language::English, Language::English},
+    {"", "", "zh_CN.UTF-8", "en", Language::English, Language::English},
+};
+
+// The built-in Chinese messages, in place for one test.
+class ChineseMessages
+{
+public:
+    ChineseMessages()
+    {
+        loaded = m_translator.load(QStringLiteral(":/i18n/velmora-downloader_zh_CN.qm"));
+        if (loaded)
+            QCoreApplication::installTranslator(&m_translator);
+    }
+    ~ChineseMessages() { QCoreApplication::removeTranslator(&m_translator); }
+
+    // The Chinese of `source`; empty when there is none.
+    QString translation(const char *context, const char *source) const
+    {
+        return m_translator.translate(context, source);
+    }
+
+    bool loaded = false;
+
+private:
+    QTranslator m_translator;
+};
+
+Error tileError(ErrorKind kind, std::vector<std::string> values)
+{
+    Error error(kind, std::move(values));
+    error.wrapIn(ErrorKind::FetchingTile, {"0037_2_2.jpg"});
+    return error;
+}
+
+// A message of the translators' file: its context and English text, and the Chinese.
+struct Message
+{
+    QString translation;
+    bool finished = true;
+};
+using Messages = std::map<std::pair<QString, QString>, Message>;
+
+Messages readMessages(const QString &file)
+{
+    Messages messages;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << file.toStdString();
+        return messages;
+    }
+    QXmlStreamReader xml(&in);
+    QString context, source;
+    Message message;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QStringLiteral("name")) {
+            context = xml.readElementText();
+        } else if (xml.name() == QStringLiteral("source")) {
+            source = xml.readElementText();
+        } else if (xml.name() == QStringLiteral("translation")) {
+            message.finished = xml.attributes().value(QStringLiteral("type")).isEmpty();
+            message.translation = xml.readElementText();
+            messages[{context, source}] = message;
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return messages;
+}
+
+} // namespace
+
+TEST(LanguageTest, LocaleChoosesTheLanguageOfEachAudience)
+{
+    for (const LocaleRow &row : LocaleRows) {
+        const auto variable = [&row](const char *name) -> QByteArray {
+            const std::map<std::string, const char *> values = {
+                {"LC_ALL", row.lcAll}, {"LC_MESSAGES", row.lcMessages}, {"LANG", row.lang}, {"LANGUAGE", row.language}};
+            const auto found = values.find(name);
+            return found == values.end() ? QByteArray() : QByteArray(found->second);
+        };
+        SCOPED_TRACE(std::string("LC_ALL=") + row.lcAll + " LC_MESSAGES=" + row.lcMessages + " LANG=" + row.lang
+                     + " LANGUAGE=" + row.language);
+        EXPECT_EQ(MessageLanguage(Audience::Window, variable), row.window);
+        EXPECT_EQ(MessageLanguage(Audience::CommandLine, variable), row.commandLine);
+    }
+}
+
+// Without translations the text made from the kinds is the core's English one, for
+// every kind, alone and inside a step.
+TEST(LanguageTest, EnglishTextIsTheCoresForEveryKind)
+{
+    for (int k = 0; k <= static_cast<int>(LastErrorKind); ++k) {
+        const auto kind = static_cast<ErrorKind>(k);
+        const Error alone(kind, {"a.jpg", "404", "x", "y"});
+        EXPECT_EQ(ErrorMessage(alone).toStdString(), alone.what());
+        const Error inStep = tileError(kind, {"a.jpg", "404", "x", "y"});
+        EXPECT_EQ(ErrorMessage(inStep).toStdString(), inStep.what());
+    }
+    EXPECT_EQ(std::string(tileError(ErrorKind::HttpStatus, {"404"}).what()), "while fetching tile 0037_2_2.jpg: HTTP 404");
+}
+
+TEST(LanguageTest, ChineseTextIsMadeFromKindsAndValues)
+{
+    ChineseMessages chinese;
+    ASSERT_TRUE(chinese.loaded);
+    struct Row
+    {
+        Error error;
+        std::string text;
+    };
+    Error slow(ErrorKind::TooSlow, {"1 KiB", "30 s"});
+    slow.wrapIn(ErrorKind::FetchingUrl, {"http://www.velmora.example/magazine/reader_1.html"});
+    DiskError disk(ErrorKind::CannotWriteFile, {"/m/0001.jpg", "No space left on device"});
+    disk.wrapIn(ErrorKind::StitchingPage, {"0001"});
+    disk.wrapIn(ErrorKind::AssemblyStopped, {"/m"});
+    const Row rows[] = {
+        {tileError(ErrorKind::HttpStatus, {"404"}), "获取图块 0037_2_2.jpg 时出错：HTTP 404"},
+        {slow, "获取 http://www.velmora.example/magazine/reader_1.html 时出错：太慢：30 s 内收到的数据不足 1 KiB"},
+        {disk, "组图已停止：文件夹“/m”无法写入页面图片（拼合第 0001 页时出错：无法写入文件“/m/0001.jpg”："
+               "No space left on device）"},
+        {Error(ErrorKind::StartPageOutOfRange, {"12000", "9999"}), "起始页 12000 超出范围：页码为 0 到 9999"},
+        // The designed texts stay as they are.
+        {ConversionError("abc"), "'abc' is not a valid integer value"},
+        {Error(ErrorKind::CannotOpenFile, {"/m/index.html", "No such file or directory"}),
+         "Cannot open file \"/m/index.html\". No such file or directory"},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(ErrorMessage(row.error).toStdString(), row.text);
+
+    // Every kind of ours has its Chinese; the designed texts and the words of others none.
+    for (int k = 0; k <= static_cast<int>(LastErrorKind); ++k) {
+        const auto kind = static_cast<ErrorKind>(k);
+        const QString chineseText = chinese.translation("velmora::Error", ErrorText(kind));
+        EXPECT_EQ(chineseText.isEmpty(), IsFixedErrorText(kind)) << ErrorText(kind);
+    }
+}
+
+// The translators' file holds every message of the sources (the message tool run over
+// them, as scripts/translations does, adds none and drops none), each translated.
+TEST(LanguageTest, EveryMessageHasBothLanguages)
+{
+    const QString tsFile = QStringLiteral(VELMORA_SOURCE_DIR "/translations/velmora-downloader_zh_CN.ts");
+    const Messages kept = readMessages(tsFile);
+    ASSERT_GT(kept.size(), 50u);
+    for (const auto &[key, message] : kept) {
+        EXPECT_TRUE(message.finished) << key.second.toStdString();
+        EXPECT_FALSE(message.translation.trimmed().isEmpty()) << key.second.toStdString();
+    }
+
+    TempDir dir;
+    const QString copy = QString::fromStdString(dir.file("check_zh_CN.ts"));
+    ASSERT_TRUE(QFile::copy(tsFile, copy));
+    QProcess lupdate;
+    lupdate.setWorkingDirectory(QStringLiteral(VELMORA_SOURCE_DIR));
+    lupdate.setProcessChannelMode(QProcess::MergedChannels);
+    lupdate.start(QStringLiteral(VELMORA_LUPDATE),
+                  {QStringLiteral("-silent"), QStringLiteral("-locations"), QStringLiteral("none"),
+                   QStringLiteral("-no-obsolete"), QStringLiteral("-tr-function-alias"),
+                   QStringLiteral("QT_TRANSLATE_NOOP+=VELMORA_ERROR_TEXT"), QStringLiteral("-source-language"),
+                   QStringLiteral("en"), QStringLiteral("-target-language"), QStringLiteral("zh_CN"),
+                   QStringLiteral("src"), QStringLiteral("-ts"), copy});
+    ASSERT_TRUE(lupdate.waitForFinished(120000));
+    ASSERT_EQ(lupdate.exitCode(), 0) << lupdate.readAll().toStdString();
+
+    const Messages current = readMessages(copy);
+    std::set<std::pair<QString, QString>> missing, stale;
+    for (const auto &[key, message] : current)
+        if (!kept.count(key))
+            missing.insert(key);
+    for (const auto &[key, message] : kept)
+        if (!current.count(key))
+            stale.insert(key);
+    for (const auto &key : missing)
+        ADD_FAILURE() << "not in the translations (run scripts/translations): " << key.first.toStdString() << ": "
+                      << key.second.toStdString();
+    for (const auto &key : stale)
+        ADD_FAILURE() << "no longer in the sources (run scripts/translations): " << key.first.toStdString()
+                      << ": " << key.second.toStdString();
+}

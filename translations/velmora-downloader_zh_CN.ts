@@ -1,0 +1,472 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN" sourcelanguage="en">
+<context>
+    <name>QCommandLineParser</name>
+    <message>
+        <source>Usage: %1</source>
+        <translation>用法：%1</translation>
+    </message>
+    <message>
+        <source>Options:</source>
+        <translation>选项：</translation>
+    </message>
+    <message>
+        <source>Arguments:</source>
+        <translation>参数：</translation>
+    </message>
+    <message>
+        <source>Unknown option &apos;%1&apos;.</source>
+        <translation>未知选项 &apos;%1&apos;。</translation>
+    </message>
+    <message>
+        <source>Unknown options: %1.</source>
+        <translation>未知选项：%1。</translation>
+    </message>
+    <message>
+        <source>Missing value after &apos;%1&apos;.</source>
+        <translation>&apos;%1&apos; 后缺少值。</translation>
+    </message>
+    <message>
+        <source>Unexpected value after &apos;%1&apos;.</source>
+        <translation>&apos;%1&apos; 后有多余的值。</translation>
+    </message>
+</context>
+<context>
+    <name>velmora::Actions</name>
+    <message>
+        <source>An unknown error occurred.</source>
+        <translation>发生了未知错误。</translation>
+    </message>
+</context>
+<context>
+    <name>velmora::CommandLine</name>
+    <message>
+        <source>Downloads magazine issues from the Velmora阅读 reading site and saves every page
+as one JPEG. Without an address it opens the window. With addresses (reader page
+addresses such as http://&lt;main host&gt;/magazine/reader_547882.html) it works without
+a window or display: for each address in order it initialises, downloads the page
+range with the refill until every page is there or the refill gives up, and then
+packs the books asked for. Later addresses are still tried when one fails.
+
+Pages go to DIR/&lt;issue folder&gt;/0001.jpg ..., the reader page to DIR/index.html and
+the books to DIR/&lt;issue folder&gt;.cbz and .pdf; DIR is --output or the current
+directory. Without an address, --cbz and --pdf make the window pack each issue
+beside its folder once 组图完毕 shows.</source>
+        <translation>从“Velmora阅读”阅读网站下载杂志，把每一页保存为一个 JPEG。
+没有地址时打开窗口。给出地址（阅读页地址，例如
+http://&lt;主站&gt;/magazine/reader_547882.html）时不用窗口也不需要显示器：
+按顺序对每个地址进行初始化，下载页码范围并自动补图，直到每一页都齐全
+或补图放弃为止，然后打包所要求的电子书。某个地址失败时，后面的地址照样进行。
+
+各页保存到 DIR/&lt;期刊文件夹&gt;/0001.jpg ……，阅读页保存到 DIR/index.html，
+电子书保存到 DIR/&lt;期刊文件夹&gt;.cbz 和 .pdf；DIR 是 --output 或当前目录。
+没有地址时，--cbz 和 --pdf 让窗口在显示 组图完毕 后把每一期打包到其文件夹旁边。</translation>
+    </message>
+    <message>
+        <source>Progress:
+  On a terminal one live line per issue shows on stderr: title, status text,
+  pages done of the range, tiles fetched, tiles per second and the time left.
+  Otherwise one plain line per stage is written. Errors always go to stderr.
+
+Exit status:
+  0    every page of every address is complete (and packed when asked)
+  1    some page is still missing after the refill gave up (stderr names the
+       pages), or a download or a book failed
+  2    a usage error, an empty page range, an output directory that cannot be
+       created, or an address that could not be initialised
+  130  stopped by Ctrl+C (SIGINT) or SIGTERM; finished pages stay, nothing is
+       left half-written, and running the same command again goes on; a
+       second signal ends the program at once
+  With several addresses the highest status of them is returned.
+
+Environment:
+  VELMORA_MAIN_HOST     host[:port] of reader pages and the page-layout query
+                        (default www.velmora.example)
+  VELMORA_PICTURE_HOST  host[:port] of the page tiles (default pic.velmora.example)
+</source>
+        <translation>进度：
+  在终端上，每一期在标准错误输出上有一行实时进度：标题、状态文字、
+  范围内已完成的页数、已获取的图块数、每秒图块数和剩余时间。
+  否则每个阶段写一行普通文字。错误总是写到标准错误输出。
+
+退出状态：
+  0    每个地址的每一页都已齐全（需要时也已打包）
+  1    补图放弃后仍缺某些页（标准错误输出会列出这些页），
+       或下载或电子书失败
+  2    用法错误、页码范围为空、无法创建输出目录，
+       或某个地址无法初始化
+  130  被 Ctrl+C（SIGINT）或 SIGTERM 停止；已完成的页保留，不会留下
+       写了一半的文件，再次运行同一命令会接着进行；
+       第二个信号会立即结束程序
+  有多个地址时，返回其中最高的状态。
+
+环境变量：
+  VELMORA_MAIN_HOST     阅读页和页面布局查询的 host[:port]
+                        （默认 www.velmora.example）
+  VELMORA_PICTURE_HOST  页面图块的 host[:port]（默认 pic.velmora.example）
+</translation>
+    </message>
+    <message>
+        <source>First page of the range (default 1).</source>
+        <translation>范围的第一页（默认为 1）。</translation>
+    </message>
+    <message>
+        <source>Last page of the range (default: the issue&apos;s page count - 1, as the window after 初始化).</source>
+        <translation>范围的最后一页（默认：本期的页数 - 1，与窗口中 初始化 之后相同）。</translation>
+    </message>
+    <message>
+        <source>Fetch the tiles through the system proxy (the window&apos;s 使用IE代理 box).</source>
+        <translation>通过系统代理获取图块（即窗口中的 使用IE代理 复选框）。</translation>
+    </message>
+    <message>
+        <source>Pack each complete issue into &lt;issue folder&gt;.cbz (pages stored in order, ComicInfo.xml).</source>
+        <translation>把每一期完整的杂志打包为 &lt;期刊文件夹&gt;.cbz（按顺序存放各页，附 ComicInfo.xml）。</translation>
+    </message>
+    <message>
+        <source>Pack each complete issue into &lt;issue folder&gt;.pdf (one page per image, JPEGs embedded unchanged).</source>
+        <translation>把每一期完整的杂志打包为 &lt;期刊文件夹&gt;.pdf（每张图片一页，JPEG 原样嵌入）。</translation>
+    </message>
+    <message>
+        <source>Write index.html, the issue folders and the books into DIR (default: the current directory; created when missing).</source>
+        <translation>把 index.html、期刊文件夹和电子书写入 DIR（默认：当前目录；不存在时创建）。</translation>
+    </message>
+    <message>
+        <source>Read more addresses from FILE, one a line, after those given as arguments; blank lines and lines starting with # are skipped. - reads standard input.</source>
+        <translation>从 FILE 读取更多地址，每行一个，排在参数给出的地址之后；跳过空行和以 # 开头的行。- 表示读取标准输入。</translation>
+    </message>
+    <message>
+        <source>Print nothing but errors.</source>
+        <translation>只输出错误。</translation>
+    </message>
+    <message>
+        <source>Show this help and exit.</source>
+        <translation>显示本帮助并退出。</translation>
+    </message>
+    <message>
+        <source>Show the version and exit.</source>
+        <translation>显示版本并退出。</translation>
+    </message>
+    <message>
+        <source>Reader page address of an issue.</source>
+        <translation>某一期的阅读页地址。</translation>
+    </message>
+    <message>
+        <source>--output needs a directory</source>
+        <translation>--output 需要一个目录</translation>
+    </message>
+    <message>
+        <source>--first %1 lies after --last %2: the range is empty</source>
+        <translation>--first %1 在 --last %2 之后：范围为空</translation>
+    </message>
+    <message>
+        <source>no address to download: %1 holds none</source>
+        <translation>没有要下载的地址：%1 中一个也没有</translation>
+    </message>
+    <message>
+        <source>--%1 needs an address to download; without one the window opens, where only --cbz and --pdf apply</source>
+        <translation>--%1 需要一个要下载的地址；没有地址时会打开窗口，而窗口只接受 --cbz 和 --pdf</translation>
+    </message>
+    <message>
+        <source>--%1: &apos;%2&apos; is not a page number (%3 to %4)</source>
+        <translation>--%1：&apos;%2&apos; 不是页码（%3 到 %4）</translation>
+    </message>
+    <message>
+        <source>cannot read the address list &quot;%1&quot;: %2</source>
+        <translation>无法读取地址列表“%1”：%2</translation>
+    </message>
+    <message>
+        <source>the address list &quot;%1&quot; has a line longer than 64 KiB (line %2): it holds one address a line</source>
+        <translation>地址列表“%1”有一行超过 64 KiB（第 %2 行）：它应每行只含一个地址</translation>
+    </message>
+</context>
+<context>
+    <name>velmora::Error</name>
+    <message>
+        <source>while fetching %1: %0</source>
+        <translation>获取 %1 时出错：%0</translation>
+    </message>
+    <message>
+        <source>while asking %1 for the page layout: %0</source>
+        <translation>向 %1 查询页面布局时出错：%0</translation>
+    </message>
+    <message>
+        <source>while fetching tile %1: %0</source>
+        <translation>获取图块 %1 时出错：%0</translation>
+    </message>
+    <message>
+        <source>while stitching page %1: %0</source>
+        <translation>拼合第 %1 页时出错：%0</translation>
+    </message>
+    <message>
+        <source>the download has stopped: the folder &quot;%1&quot; does not take the tiles (%0)</source>
+        <translation>下载已停止：文件夹“%1”无法写入图块（%0）</translation>
+    </message>
+    <message>
+        <source>the assembly has stopped: the folder &quot;%1&quot; does not take the page images (%0)</source>
+        <translation>组图已停止：文件夹“%1”无法写入页面图片（%0）</translation>
+    </message>
+    <message>
+        <source>the answer is not a complete JPEG image: %0</source>
+        <translation>返回的内容不是完整的 JPEG 图片：%0</translation>
+    </message>
+    <message>
+        <source>while starting the network library: %1</source>
+        <translation>启动网络库时出错：%1</translation>
+    </message>
+    <message>
+        <source>the network library could not create a request</source>
+        <translation>网络库无法创建请求</translation>
+    </message>
+    <message>
+        <source>the request could not be prepared (%1)</source>
+        <translation>无法准备请求（%1）</translation>
+    </message>
+    <message>
+        <source>out of memory for the request headers</source>
+        <translation>内存不足，无法存放请求头</translation>
+    </message>
+    <message>
+        <source>too slow: less than %1 arrived in %2</source>
+        <translation>太慢：%2 内收到的数据不足 %1</translation>
+    </message>
+    <message>
+        <source>too slow: less than %1 arrived from %2 in %3</source>
+        <translation>太慢：%3 内从 %2 收到的数据不足 %1</translation>
+    </message>
+    <message>
+        <source>the answer is larger than %1 bytes</source>
+        <translation>返回的内容超过 %1 字节</translation>
+    </message>
+    <message>
+        <source>only http and https addresses are fetched</source>
+        <translation>只能获取 http 和 https 地址</translation>
+    </message>
+    <message>
+        <source>HTTP %1</source>
+        <translation>HTTP %1</translation>
+    </message>
+    <message>
+        <source>it does not start with a JPEG start marker</source>
+        <translation>它不以 JPEG 起始标记开头</translation>
+    </message>
+    <message>
+        <source>it has no JPEG end marker (cut short)</source>
+        <translation>它没有 JPEG 结束标记（内容被截断）</translation>
+    </message>
+    <message>
+        <source>its JPEG header cannot be read (%1)</source>
+        <translation>无法读取它的 JPEG 头（%1）</translation>
+    </message>
+    <message>
+        <source>cannot write file &quot;%1&quot;: %2</source>
+        <translation>无法写入文件“%1”：%2</translation>
+    </message>
+    <message>
+        <source>while preparing the conversion from %1 to %2: %3</source>
+        <translation>准备从 %1 转换到 %2 时出错：%3</translation>
+    </message>
+    <message>
+        <source>while converting %1: %2</source>
+        <translation>转换 %1 时出错：%2</translation>
+    </message>
+    <message>
+        <source>Property value out of range: maximum %1 is below the minimum %2</source>
+        <translation>属性值超出范围：最大值 %1 小于最小值 %2</translation>
+    </message>
+    <message>
+        <source>Property value out of range: minimum %1 is above the maximum %2</source>
+        <translation>属性值超出范围：最小值 %1 大于最大值 %2</translation>
+    </message>
+    <message>
+        <source>the reader page holds no picture address (&quot;%1&quot; within %2 bytes of &quot;%3&quot;)</source>
+        <translation>阅读页中没有图片地址（在“%3”之后 %2 字节内没有“%1”）</translation>
+    </message>
+    <message>
+        <source>the page-layout answer is not JSON (%1)</source>
+        <translation>页面布局的回答不是 JSON（%1）</translation>
+    </message>
+    <message>
+        <source>the page-layout answer is not a JSON object but %1</source>
+        <translation>页面布局的回答不是 JSON 对象，而是 %1</translation>
+    </message>
+    <message>
+        <source>the page-layout answer has no array &quot;%1&quot; (the member is missing)</source>
+        <translation>页面布局的回答中没有数组“%1”（缺少该成员）</translation>
+    </message>
+    <message>
+        <source>the page-layout answer has no array &quot;%1&quot; (the member is %2)</source>
+        <translation>页面布局的回答中没有数组“%1”（该成员是 %2）</translation>
+    </message>
+    <message>
+        <source>the site reports %1 tiles per page; only issues of 12 to 18 tiles per page can be downloaded</source>
+        <translation>网站报告每页 %1 个图块；只能下载每页 12 到 18 个图块的期刊</translation>
+    </message>
+    <message>
+        <source>page image %1 is not on disk after saving it</source>
+        <translation>页面图片 %1 保存后不在磁盘上</translation>
+    </message>
+    <message>
+        <source>cannot create a JPEG decompressor (%1)</source>
+        <translation>无法创建 JPEG 解码器（%1）</translation>
+    </message>
+    <message>
+        <source>cannot create a JPEG compressor (%1)</source>
+        <translation>无法创建 JPEG 编码器（%1）</translation>
+    </message>
+    <message>
+        <source>cannot read tile %1</source>
+        <translation>无法读取图块 %1</translation>
+    </message>
+    <message>
+        <source>cannot read tile %1 (%2)</source>
+        <translation>无法读取图块 %1（%2）</translation>
+    </message>
+    <message>
+        <source>cannot read tile %1 (%2 bytes do not fit in memory)</source>
+        <translation>无法读取图块 %1（内存放不下 %2 字节）</translation>
+    </message>
+    <message>
+        <source>tile %1 is not a readable JPEG (%2)</source>
+        <translation>图块 %1 不是可读的 JPEG（%2）</translation>
+    </message>
+    <message>
+        <source>tile %1 is not a readable JPEG (no pixels)</source>
+        <translation>图块 %1 不是可读的 JPEG（没有像素）</translation>
+    </message>
+    <message>
+        <source>the page would be %1x%2 pixels, more than %3 megapixels</source>
+        <translation>该页将有 %1x%2 像素，超过 %3 百万像素</translation>
+    </message>
+    <message>
+        <source>cannot allocate %1 bytes for the page canvas</source>
+        <translation>无法为页面画布分配 %1 字节</translation>
+    </message>
+    <message>
+        <source>cannot allocate %1 bytes for the page image</source>
+        <translation>无法为页面图片分配 %1 字节</translation>
+    </message>
+    <message>
+        <source>cannot allocate %1 bytes for decoding a CMYK tile</source>
+        <translation>无法为解码 CMYK 图块分配 %1 字节</translation>
+    </message>
+    <message>
+        <source>cannot encode the joined page (%1)</source>
+        <translation>无法编码拼合后的页面（%1）</translation>
+    </message>
+    <message>
+        <source>cannot encode page image %1 (%2)</source>
+        <translation>无法编码页面图片 %1（%2）</translation>
+    </message>
+    <message>
+        <source>cannot delete tile %1 (%2)</source>
+        <translation>无法删除图块 %1（%2）</translation>
+    </message>
+    <message>
+        <source>tile %1 is still there after deleting it</source>
+        <translation>图块 %1 删除后仍然存在</translation>
+    </message>
+    <message>
+        <source>cannot write the book &quot;%1&quot;: %2</source>
+        <translation>无法写入电子书“%1”：%2</translation>
+    </message>
+    <message>
+        <source>cannot read the page image &quot;%1&quot;</source>
+        <translation>无法读取页面图片“%1”</translation>
+    </message>
+    <message>
+        <source>cannot read the page image &quot;%1&quot;: %2</source>
+        <translation>无法读取页面图片“%1”：%2</translation>
+    </message>
+    <message>
+        <source>cannot make a book of pages %1 to %2: the range is empty</source>
+        <translation>无法用第 %1 到 %2 页制作电子书：范围为空</translation>
+    </message>
+    <message>
+        <source>cannot make a book of pages %1 to %2: page %3 (&quot;%4&quot;) is missing</source>
+        <translation>无法用第 %1 到 %2 页制作电子书：缺少第 %3 页（“%4”）</translation>
+    </message>
+    <message>
+        <source>packing was stopped</source>
+        <translation>打包已停止</translation>
+    </message>
+    <message>
+        <source>起始页 %1 is out of range: pages are numbered 0 to %2</source>
+        <translation>起始页 %1 超出范围：页码为 0 到 %2</translation>
+    </message>
+    <message>
+        <source>总页数 %1 is out of range: it may be 0 to %2, as pages are numbered 0 to %3</source>
+        <translation>总页数 %1 超出范围：可以是 0 到 %2，因为页码为 0 到 %3</translation>
+    </message>
+    <message>
+        <source>Nothing to assemble yet: press 初始化 first and wait until it has read the issue, then press 组图.</source>
+        <translation>还没有可组图的内容：请先按 初始化，等它读完这一期，再按 组图。</translation>
+    </message>
+    <message>
+        <source>Nothing to download yet: press 初始化 first and wait until it has read the issue, then press 下载.</source>
+        <translation>还没有可下载的内容：请先按 初始化，等它读完这一期，再按 下载。</translation>
+    </message>
+    <message>
+        <source>cannot create the output folder &quot;%1&quot;: a file of that name is in the way</source>
+        <translation>无法创建输出文件夹“%1”：已有同名文件</translation>
+    </message>
+    <message>
+        <source>cannot create the output folder &quot;%1&quot;: %2</source>
+        <translation>无法创建输出文件夹“%1”：%2</translation>
+    </message>
+</context>
+<context>
+    <name>velmora::HeadlessRun</name>
+    <message>
+        <source>cannot create the output directory &quot;%1&quot;</source>
+        <translation>无法创建输出目录“%1”</translation>
+    </message>
+    <message>
+        <source>%1: nothing to download: the range %2 to %3 is empty</source>
+        <translation>%1：没有要下载的页：范围 %2 到 %3 为空</translation>
+    </message>
+    <message>
+        <source>the run stopped without finishing the range</source>
+        <translation>运行在完成范围之前停止了</translation>
+    </message>
+    <message>
+        <source>wrote %1</source>
+        <translation>已写入 %1</translation>
+    </message>
+    <message>
+        <source>Try &apos;velmora-downloader --help&apos; for more information.</source>
+        <translation>运行 &apos;velmora-downloader --help&apos; 以获取更多信息。</translation>
+    </message>
+    <message>
+        <source>stopped; finished pages are kept</source>
+        <translation>已停止；已完成的页面保留</translation>
+    </message>
+</context>
+<context>
+    <name>velmora::ProgressLine</name>
+    <message>
+        <source>(%1/%2 pages)</source>
+        <translation>（%1/%2 页）</translation>
+    </message>
+    <message>
+        <source>%1/%2 pages</source>
+        <translation>%1/%2 页</translation>
+    </message>
+    <message>
+        <source>%1 tiles</source>
+        <translation>%1 个图块</translation>
+    </message>
+    <message>
+        <source>in %1</source>
+        <translation>用时 %1</translation>
+    </message>
+    <message>
+        <source>%1 tiles/s</source>
+        <translation>%1 图块/秒</translation>
+    </message>
+    <message>
+        <source>ETA %1</source>
+        <translation>剩余 %1</translation>
+    </message>
+</context>
+</TS>
