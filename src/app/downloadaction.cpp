@@ -48,6 +48,9 @@ void Actions::startDownload()
     ++d->downloadRun;
     d->batchCompleted = false;
     d->downloadStopped = std::make_shared<std::atomic_bool>(false);
+    // A new run opens its connections afresh (the proxy may have changed); those of an
+    // earlier run close once its last worker has ended.
+    d->tileConnections = d->reuseConnections ? std::make_shared<ConnectionPool>() : nullptr;
 
     readPageRange();
     const int first = m_state.StartPage;
@@ -113,6 +116,7 @@ void Actions::ScheduleTile(int page, int tile)
             settings.proxyPort = m_state.ProxyPort;
             settings.pause = m_pauses.afterTileRequest;
             settings.stopped = d->downloadStopped;
+            settings.connections = d->tileConnections;
 
             auto *worker = new ISO(tileUrl, m_state.RefererUrl, tileFile, page, std::move(settings));
             // No thread could be made for it: count the tile all the same so the batch
