@@ -1,0 +1,93 @@
+#include "core/allocatorarenas.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+using namespace velmora;
+
+#if defined(__GLIBC__)
+
+namespace {
+
+// The arenas the C library has made so far: one <heap> element each in its report.
+int arenasNow()
+{
+    char *text = nullptr;
+    std::size_t size = 0;
+    FILE *report = open_memstream(&text, &size);
+    if (!report)
+        return -1;
+    malloc_info(0, report);
+    std::fclose(report);
+    int count = 0;
+    for (const char *at = text; (at = std::strstr(at, "<heap nr=")); ++at)
+        ++count;
+    std::free(text);
+    return count;
+}
+
+// Starts `count` threads that each allocate while all of them are alive (as a batch of
+// tile workers does), and returns the arenas there are afterwards.
+int arenasAfterAllocatingThreads(int count)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> allocated{0};
+    for (int i = 0; i < count; ++i) {
+        threads.emplace_back([&] {
+            std::vector<char *> blocks;
+            for (int j = 0; j < 64; ++j)
+                blocks.push_back(static_cast<char *>(std::malloc(1024)));
+            ++allocated;
+            while (allocated.load() < count)
+                std::this_thread::yield();
+            for (char *block : blocks)
+                std::free(block);
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    return arenasNow();
+}
+
+} // namespace
+
+// In a process of its own, so that only its own threads have made arenas: bounded, eight
+// threads allocating at once share the bound's arenas; without the bound (and without
+// MALLOC_ARENA_MAX) they get one each.
+TEST(AllocatorArenas, BoundHoldsWhileManyThreadsAllocate)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr int Threads = 8;
+    EXPECT_EXIT(
+        {
+            const bool bound = BoundMallocArenas(2);
+            const int arenas = arenasAfterAllocatingThreads(Threads);
+            std::fprintf(stderr, "arenas: %d\n", arenas);
+            std::exit(bound && arenas >= 1 && arenas <= 2 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "arenas: [12]\n");
+
+    const char *chosen = std::getenv("MALLOC_ARENA_MAX");
+    if (chosen && *chosen)
+        GTEST_SKIP() << "MALLOC_ARENA_MAX is set: the unbounded case cannot be seen";
+    EXPECT_EXIT(
+        {
+            const int arenas = arenasAfterAllocatingThreads(Threads);
+            std::fprintf(stderr, "arenas: %d\n", arenas);
+            std::exit(arenas > 2 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "arenas: ");
+}
+
+#endif
