@@ -63,7 +63,7 @@ int arenasAfterAllocatingThreads(int count)
 } // namespace
 
 // In a process of its own, so that only its own threads have made arenas: bounded, eight
-// threads allocating at once share the bound's arenas; without the bound (and without
+// threads allocating at once share the program's arenas; without the bound (and without
 // MALLOC_ARENA_MAX) they get one each.
 TEST(AllocatorArenas, BoundHoldsWhileManyThreadsAllocate)
 {
@@ -71,12 +71,12 @@ TEST(AllocatorArenas, BoundHoldsWhileManyThreadsAllocate)
     constexpr int Threads = 8;
     EXPECT_EXIT(
         {
-            const bool bound = BoundMallocArenas(2);
+            const bool bound = BoundMallocArenas();
             const int arenas = arenasAfterAllocatingThreads(Threads);
             std::fprintf(stderr, "arenas: %d\n", arenas);
-            std::exit(bound && arenas >= 1 && arenas <= 2 ? 0 : 1);
+            std::exit(bound && arenas >= 1 && arenas <= MallocArenas ? 0 : 1);
         },
-        testing::ExitedWithCode(0), "arenas: [12]\n");
+        testing::ExitedWithCode(0), "arenas: ");
 
     const char *chosen = std::getenv("MALLOC_ARENA_MAX");
     if (chosen && *chosen)
@@ -85,7 +85,7 @@ TEST(AllocatorArenas, BoundHoldsWhileManyThreadsAllocate)
         {
             const int arenas = arenasAfterAllocatingThreads(Threads);
             std::fprintf(stderr, "arenas: %d\n", arenas);
-            std::exit(arenas > 2 ? 0 : 1);
+            std::exit(arenas > MallocArenas ? 0 : 1);
         },
         testing::ExitedWithCode(0), "arenas: ");
 }
