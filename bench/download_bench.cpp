@@ -30,6 +30,7 @@
 #include "app/actions.h"
 #include "app/appstate.h"
 #include "app/mainview.h"
+#include "core/allocatorarenas.h"
 #include "core/completioncounter.h"
 #include "core/http.h"
 #include "site/fakesite.h"
@@ -92,6 +93,8 @@ public:
 
 int main(int argc, char **argv)
 {
+    // As the program does at start.
+    BoundMallocArenas();
     QCoreApplication app(argc, argv);
     CurlGlobal curl;
     int pages = 60;

@@ -515,6 +515,9 @@ int FakeSite::start(int port)
     // Idle kept-alive connections hold a server thread, and stop() waits for them.
     server->set_keep_alive_timeout(2);
     server->set_keep_alive_max_count(KeepAliveRequests);
+    // As web servers do on kept connections: the answer's body does not wait behind its
+    // headers for the client's delayed acknowledgement (40 ms on Linux).
+    server->set_tcp_nodelay(true);
     server->set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &) {
         d->delayAnswer(request);
         return httplib::Server::HandlerResponse::Unhandled;
