@@ -7,6 +7,7 @@
 
 #include "app/actionsprivate.h"
 #include "app/tileworker.h"
+#include "core/allocatorarenas.h"
 #include "core/batchplan.h"
 #include "core/error.h"
 #include "core/naming.h"
@@ -171,6 +172,9 @@ void Actions::stopDownload(const DiskError &failure)
 
 void Actions::CheckBatchComplete()
 {
+    // The batch's workers have ended; their memory goes back before the next batch or
+    // the assembly starts theirs.
+    ReleaseFreedMemory();
     if (BatchPlan::isLast(d->runFirstPage, d->runLastPage, m_state.BatchIndex)) {
         FinishDownload();
         return;

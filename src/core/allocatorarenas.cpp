@@ -22,4 +22,11 @@ bool BoundMallocArenas(int arenas)
 #endif
 }
 
+void ReleaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace velmora

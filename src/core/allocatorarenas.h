@@ -18,4 +18,10 @@ inline constexpr int MallocArenas = 1;
 // Returns whether the bound is in force (false elsewhere than the GNU C library).
 bool BoundMallocArenas(int arenas = MallocArenas);
 
+// Hands the memory freed inside the arenas back to the system. For the end of a batch of
+// tile workers: what their thousand threads allocated is free then, yet stays resident
+// until something is allocated over it, and the page workers that follow would add
+// their peak on top.
+void ReleaseFreedMemory();
+
 } // namespace velmora
