@@ -60,7 +60,49 @@ int arenasAfterAllocatingThreads(int count)
     return arenasNow();
 }
 
+// This process's resident memory now, in KiB.
+long residentKiB()
+{
+    std::FILE *status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmRSS: %ld", &kib) == 1)
+            break;
+    std::fclose(status);
+    return kib;
+}
+
 } // namespace
+
+// Memory freed inside an arena, with a block still in use above it, stays resident until
+// it is handed back; then it goes.
+TEST(AllocatorArenas, FreedMemoryGoesBackToTheSystem)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            BoundMallocArenas();
+            std::vector<char *> blocks;
+            for (int i = 0; i < 32 * 1024; ++i) {
+                blocks.push_back(static_cast<char *>(std::malloc(1000)));
+                std::memset(blocks.back(), 1, 1000);
+            }
+            char *const top = blocks.back();
+            blocks.pop_back();
+            for (char *block : blocks)
+                std::free(block);
+            const long held = residentKiB();
+            ReleaseFreedMemory();
+            const long after = residentKiB();
+            std::fprintf(stderr, "resident: %ld KiB, then %ld KiB\n", held, after);
+            std::free(top);
+            std::exit(held - after >= 16 * 1024 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "resident: ");
+}
 
 // In a process of its own, so that only its own threads have made arenas: bounded, eight
 // threads allocating at once share the program's arenas; without the bound (and without
