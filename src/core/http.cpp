@@ -38,15 +38,19 @@ struct ConnectionPool::Private
     explicit Private(std::size_t maxIdle)
         : maxIdle(maxIdle)
     {
-        share = curl_share_init();
         // Without the share, handles still keep their own connections; only the TLS
         // sessions and names are then not shared between them.
-        if (share) {
-            curl_share_setopt(share, CURLSHOPT_USERDATA, static_cast<void *>(this));
-            curl_share_setopt(share, CURLSHOPT_LOCKFUNC, lockShared);
-            curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, unlockShared);
-            curl_share_setopt(share, CURLSHOPT_SHARE, static_cast<long>(CURL_LOCK_DATA_SSL_SESSION));
-            curl_share_setopt(share, CURLSHOPT_SHARE, static_cast<long>(CURL_LOCK_DATA_DNS));
+        share = curl_share_init();
+        if (share
+            && (curl_share_setopt(share, CURLSHOPT_USERDATA, static_cast<void *>(this)) != CURLSHE_OK
+                || curl_share_setopt(share, CURLSHOPT_LOCKFUNC, lockShared) != CURLSHE_OK
+                || curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, unlockShared) != CURLSHE_OK
+                || curl_share_setopt(share, CURLSHOPT_SHARE, static_cast<long>(CURL_LOCK_DATA_SSL_SESSION))
+                    != CURLSHE_OK
+                || curl_share_setopt(share, CURLSHOPT_SHARE, static_cast<long>(CURL_LOCK_DATA_DNS))
+                    != CURLSHE_OK)) {
+            curl_share_cleanup(share);
+            share = nullptr;
         }
     }
 
@@ -97,8 +101,10 @@ struct ConnectionPoolAccess
             }
         }
         EasyHandle handle(curl_easy_init());
+        // A handle the share refuses keeps its TLS sessions and names to itself, which
+        // works as well.
         if (handle && pool.d->share)
-            curl_easy_setopt(handle.get(), CURLOPT_SHARE, pool.d->share);
+            (void)curl_easy_setopt(handle.get(), CURLOPT_SHARE, pool.d->share);
         return handle;
     }
 
