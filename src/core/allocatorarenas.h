@@ -13,8 +13,7 @@ inline constexpr int MallocArenas = 1;
 // alive at once. The GNU C library gives a thread that allocates a new arena of its
 // own, up to eight per core, and keeps an arena's memory after its threads have ended,
 // so the peak memory of a run grew with the run. Bounded, the threads share the arena:
-// they mostly wait for the site and their pauses, so they seldom contend for it, and
-// the large buffers of the stitcher are mapped outside it anyway.
+// they mostly wait for the site and their pauses, so they seldom contend for it.
 // Returns whether the bound is in force (false elsewhere than the GNU C library).
 bool BoundMallocArenas(int arenas = MallocArenas);
 
