@@ -185,6 +185,8 @@ void Actions::CheckBatchComplete()
 
 void Actions::FinishDownload()
 {
+    // Every tile has been fetched: the run's connections close once its last worker is gone.
+    d->tileConnections.reset();
     m_view.setPanel(1, QStringLiteral("下载完毕"));
     m_view.setLabel(QStringLiteral("下载完毕"));
     m_view.setButtonEnabled(MainView::Button::Downpic, true);
