@@ -269,9 +269,10 @@ TEST_F(Download, TilesOfARunShareTheirConnections)
         EXPECT_EQ(tileRequests(), 5 * 12);
         for (int page = 1; page <= 5; ++page)
             EXPECT_GT(GetFileSize(pageImage(page)), 0) << page;
-        if (row.reuse)
+        if (row.reuse) {
             EXPECT_LE(site->countConnections(".jpg"), 12);
-        else
+        } else {
             EXPECT_EQ(site->countConnections(".jpg"), 5 * 12);
+        }
     }
 }

@@ -776,8 +776,9 @@ TEST_F(DownloadTileTest, PooledFetchesReuseOneConnection)
         fetchTiles(request, 5, folder.path());
         EXPECT_EQ(m_site.countRequests(".jpg"), 5);
         EXPECT_EQ(m_site.countConnections(".jpg"), row.connections);
-        if (row.pooled)
+        if (row.pooled) {
             EXPECT_EQ(request.connections->idleCount(), 1u);
+        }
     }
 }
 
