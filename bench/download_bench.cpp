@@ -2,10 +2,14 @@
 // prints wall time against the floor those pauses set, peak memory and the most threads
 // alive at once. Not a test: it takes a minute or more.
 //
-//   download_bench [--pages 60] [--tiles 12] [--hold]
+//   download_bench [--pages 60] [--tiles 12] [--hold] [--round-trip MS] [--new-connections]
 //
 // --hold makes every tile answer slowly, so that a whole first batch of workers waits
 // for permits at once; it reports the memory with all of them alive.
+// --round-trip makes the site answer as over a link with that round trip (a new
+// connection costs one more); --new-connections makes every tile open a connection of
+// its own, as before the tiles of a run shared theirs. The line then tells the
+// connections the tiles came on.
 
 #include <chrono>
 #include <cmath>
@@ -26,6 +30,7 @@
 #include "app/actions.h"
 #include "app/appstate.h"
 #include "app/mainview.h"
+#include "core/allocatorarenas.h"
 #include "core/completioncounter.h"
 #include "core/http.h"
 #include "site/fakesite.h"
@@ -88,11 +93,15 @@ public:
 
 int main(int argc, char **argv)
 {
+    // As the program does at start.
+    BoundMallocArenas();
     QCoreApplication app(argc, argv);
     CurlGlobal curl;
     int pages = 60;
     int tiles = 12;
     bool hold = false;
+    int roundTripMs = 0;
+    bool newConnections = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--pages") && i + 1 < argc)
             pages = std::atoi(argv[++i]);
@@ -100,6 +109,10 @@ int main(int argc, char **argv)
             tiles = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--hold"))
             hold = true;
+        else if (!std::strcmp(argv[i], "--round-trip") && i + 1 < argc)
+            roundTripMs = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--new-connections"))
+            newConnections = true;
     }
 
     site::Issue issue;
@@ -111,6 +124,7 @@ int main(int argc, char **argv)
     scenario.issues = {issue};
     if (hold)
         scenario.faults = {{"*", site::FaultKind::Slow, -1, 3000}};
+    scenario.roundTrip = std::chrono::milliseconds(roundTripMs);
     site::FakeSite fakeSite(scenario);
     fakeSite.start(0);
 
@@ -123,6 +137,7 @@ int main(int argc, char **argv)
     Pauses pauses; // the product's own pauses
     pauses.beforeAutoPressMs = 0;
     Actions actions(state, view, config, pauses);
+    actions.setConnectionReuse(!newConnections);
 
     actions.Button1Click();
     view.boxes[1] = "1";
@@ -157,9 +172,9 @@ int main(int argc, char **argv)
     const double floor = std::ceil(static_cast<double>(totalTiles) / tiles) * 1.0;
 
     std::printf("download %d pages x %d tiles: %.2f s, floor %.0f s (+%.1f%%), peak RSS %.1f MiB, "
-                "threads at most %d\n",
+                "threads at most %d, %d connections for %d tile requests\n",
                 pages, tiles, seconds, floor, (seconds / floor - 1.0) * 100.0, peakRssKiB() / 1024.0,
-                maxThreads);
+                maxThreads, fakeSite.countConnections(".jpg"), fakeSite.countRequests(".jpg"));
     std::fflush(stdout);
     std::_Exit(0);
 }

@@ -88,6 +88,11 @@ void Actions::setProxyTicked(bool ticked)
     m_proxyTicked->store(ticked);
 }
 
+void Actions::setConnectionReuse(bool reuse)
+{
+    d->reuseConnections = reuse;
+}
+
 void Actions::runOffWindowThread(const std::function<void()> &work)
 {
     std::exception_ptr failure;

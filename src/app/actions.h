@@ -74,6 +74,10 @@ public:
     // Mirror of the "use the system proxy" box, read by tile workers on their threads.
     void setProxyTicked(bool ticked);
 
+    // Whether the tile fetches of a download run share their connections (the default).
+    // Off, every tile opens a connection of its own: only for measuring what sharing saves.
+    void setConnectionReuse(bool reuse);
+
     const Pauses &pauses() const { return m_pauses; }
     const SiteConfig &site() const { return m_site; }
 

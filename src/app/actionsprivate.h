@@ -7,6 +7,7 @@
 
 #include "app/actions.h"
 #include "app/pageworker.h"
+#include "core/http.h"
 
 namespace velmora {
 
@@ -46,6 +47,11 @@ struct Actions::Private
     }
 
     std::shared_ptr<StitcherPool> stitchers;
+
+    // The connections the tile workers of the current download run share; none when
+    // every tile is to open its own.
+    bool reuseConnections = true;
+    std::shared_ptr<ConnectionPool> tileConnections;
 };
 
 // How many refills in a row may add no page image before the cycle stops.

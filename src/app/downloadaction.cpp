@@ -7,6 +7,7 @@
 
 #include "app/actionsprivate.h"
 #include "app/tileworker.h"
+#include "core/allocatorarenas.h"
 #include "core/batchplan.h"
 #include "core/error.h"
 #include "core/naming.h"
@@ -46,6 +47,9 @@ void Actions::startDownload()
     ++d->downloadRun;
     d->batchCompleted = false;
     d->downloadStopped = std::make_shared<std::atomic_bool>(false);
+    // A new run opens its connections afresh (the proxy may have changed); those of an
+    // earlier run close once its last worker has ended.
+    d->tileConnections = d->reuseConnections ? std::make_shared<ConnectionPool>() : nullptr;
 
     readPageRange();
     const int first = m_state.StartPage;
@@ -111,6 +115,7 @@ void Actions::ScheduleTile(int page, int tile)
             settings.proxyPort = m_state.ProxyPort;
             settings.pause = m_pauses.afterTileRequest;
             settings.stopped = d->downloadStopped;
+            settings.connections = d->tileConnections;
 
             auto *worker = new ISO(tileUrl, m_state.RefererUrl, tileFile, page, std::move(settings));
             // No thread could be made for it: count the tile all the same so the batch
@@ -165,6 +170,9 @@ void Actions::stopDownload(const DiskError &failure)
 
 void Actions::CheckBatchComplete()
 {
+    // The batch's workers have ended; their memory goes back before the next batch or
+    // the assembly starts theirs.
+    ReleaseFreedMemory();
     if (BatchPlan::isLast(d->runFirstPage, d->runLastPage, m_state.BatchIndex)) {
         FinishDownload();
         return;
@@ -175,6 +183,8 @@ void Actions::CheckBatchComplete()
 
 void Actions::FinishDownload()
 {
+    // Every tile has been fetched: the run's connections close once its last worker is gone.
+    d->tileConnections.reset();
     m_view.setPanel(1, QStringLiteral("下载完毕"));
     m_view.setLabel(QStringLiteral("下载完毕"));
     m_view.setButtonEnabled(MainView::Button::Downpic, true);

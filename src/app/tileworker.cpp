@@ -32,6 +32,7 @@ void ISO::Execute()
     request.proxyPort = m_settings.proxyPort;
     request.pause = m_settings.pause;
     request.limits = m_settings.limits;
+    request.connections = m_settings.connections;
     try {
         DownloadTile(request);
     } catch (const DiskError &) {

@@ -24,6 +24,8 @@ struct TileWorkerSettings
     // The run's stop flag: raised, the worker gives up before its fetch; a tile file that
     // cannot be written raises it for the whole run.
     std::shared_ptr<std::atomic_bool> stopped;
+    // The run's connections, shared by its tile workers; none: a connection per tile.
+    std::shared_ptr<ConnectionPool> connections;
 };
 
 // Fetches one tile on a thread of its own: waits for a permit of the run's limiter,

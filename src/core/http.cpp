@@ -1,15 +1,18 @@
 #include "core/http.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <curl/curl.h>
 
@@ -27,6 +30,112 @@ struct EasyDeleter
     void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+
+} // namespace
+
+struct ConnectionPool::Private
+{
+    explicit Private(std::size_t maxIdle)
+        : maxIdle(maxIdle)
+    {
+        // Without the share, handles still keep their own connections; only the TLS
+        // sessions and names are then not shared between them.
+        share = curl_share_init();
+        if (share
+            && (curl_share_setopt(share, CURLSHOPT_USERDATA, static_cast<void *>(this)) != CURLSHE_OK
+                || curl_share_setopt(share, CURLSHOPT_LOCKFUNC, lockShared) != CURLSHE_OK
+                || curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, unlockShared) != CURLSHE_OK
+                || curl_share_setopt(share, CURLSHOPT_SHARE, static_cast<long>(CURL_LOCK_DATA_SSL_SESSION))
+                    != CURLSHE_OK
+                || curl_share_setopt(share, CURLSHOPT_SHARE, static_cast<long>(CURL_LOCK_DATA_DNS))
+                    != CURLSHE_OK)) {
+            curl_share_cleanup(share);
+            share = nullptr;
+        }
+    }
+
+    ~Private()
+    {
+        // Every handle leaves the share before the share goes.
+        idle.clear();
+        if (share)
+            curl_share_cleanup(share);
+    }
+
+    // The lock libcurl asks for; one mutex for each kind of shared data.
+    std::mutex &lockFor(curl_lock_data data)
+    {
+        const auto index = static_cast<std::size_t>(data);
+        return sharedLocks[index < sharedLocks.size() ? index : 0];
+    }
+
+    static void lockShared(CURL *, curl_lock_data data, curl_lock_access, void *self)
+    {
+        static_cast<Private *>(self)->lockFor(data).lock();
+    }
+
+    static void unlockShared(CURL *, curl_lock_data data, void *self)
+    {
+        static_cast<Private *>(self)->lockFor(data).unlock();
+    }
+
+    const std::size_t maxIdle;
+    CURLSH *share = nullptr;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> sharedLocks;
+    mutable std::mutex idleMutex;
+    std::vector<EasyHandle> idle;
+};
+
+// Lends the pool's handles out and takes them back.
+struct ConnectionPoolAccess
+{
+    // An idle handle with its connections, or a new one that joins the share.
+    static EasyHandle take(ConnectionPool &pool)
+    {
+        {
+            std::lock_guard lock(pool.d->idleMutex);
+            if (!pool.d->idle.empty()) {
+                EasyHandle handle = std::move(pool.d->idle.back());
+                pool.d->idle.pop_back();
+                return handle;
+            }
+        }
+        EasyHandle handle(curl_easy_init());
+        // A handle the share refuses keeps its TLS sessions and names to itself, which
+        // works as well.
+        if (handle && pool.d->share)
+            (void)curl_easy_setopt(handle.get(), CURLOPT_SHARE, pool.d->share);
+        return handle;
+    }
+
+    // Back among the idle: its cookies and options are forgotten, its connections and
+    // share are kept.
+    static void giveBack(ConnectionPool &pool, EasyHandle handle)
+    {
+        curl_easy_setopt(handle.get(), CURLOPT_COOKIELIST, "ALL");
+        curl_easy_reset(handle.get());
+        std::lock_guard lock(pool.d->idleMutex);
+        if (pool.d->idle.size() < pool.d->maxIdle)
+            pool.d->idle.push_back(std::move(handle));
+        // Otherwise `handle` closes its connections as it goes, still under the lock so
+        // that the pool cannot be destroyed meanwhile.
+    }
+};
+
+ConnectionPool::ConnectionPool(std::size_t maxIdle)
+    : d(std::make_unique<Private>(maxIdle))
+{
+}
+
+ConnectionPool::~ConnectionPool() = default;
+
+std::size_t ConnectionPool::idleCount() const
+{
+    std::lock_guard lock(d->idleMutex);
+    return d->idle.size();
+}
+
+namespace {
 
 struct SlistDeleter
 {
@@ -99,13 +208,16 @@ std::string durationText(std::chrono::milliseconds time)
 class Transfer
 {
 public:
-    // `context` starts every error message: "while fetching http://...".
-    Transfer(const std::string &url, const TransferLimits &limits, ErrorPart context)
+    // `context` starts every error message: "while fetching http://...". With a pool, the
+    // handle (and so the connection) comes from it and goes back to it at the end.
+    Transfer(const std::string &url, const TransferLimits &limits, ErrorPart context,
+             ConnectionPool *pool = nullptr)
         : m_context(std::move(context))
         , m_url(url)
         , m_limits(limits)
+        , m_pool(pool)
     {
-        m_handle.reset(curl_easy_init());
+        m_handle = m_pool ? ConnectionPoolAccess::take(*m_pool) : EasyHandle(curl_easy_init());
         if (!m_handle)
             throw failure(Error(ErrorKind::NoRequest));
         m_errors[0] = '\0';
@@ -129,6 +241,12 @@ public:
         set(CURLOPT_NOPROGRESS, 0L);
         set(CURLOPT_XFERINFOFUNCTION, checkPace);
         set(CURLOPT_XFERINFODATA, static_cast<void *>(this));
+    }
+
+    ~Transfer()
+    {
+        if (m_pool && m_handle)
+            ConnectionPoolAccess::giveBack(*m_pool, std::move(m_handle));
     }
 
     Transfer(const Transfer &) = delete;
@@ -278,6 +396,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> m_paceFrom;
     std::size_t m_paceBytes = 0;
     bool m_tooSlow = false;
+    ConnectionPool *m_pool = nullptr;
     // Last, so that the handle goes before the header list and buffers it points to.
     EasyHandle m_handle;
 };
@@ -370,7 +489,8 @@ std::string PostForm(const std::string &url, const std::string &body, const Tran
 int DownloadTile(const TileRequest &request)
 {
     const std::string tileName = std::filesystem::path(request.file).filename().string();
-    Transfer transfer(request.url, request.limits, ErrorPart{ErrorKind::FetchingTile, {tileName}});
+    Transfer transfer(request.url, request.limits, ErrorPart{ErrorKind::FetchingTile, {tileName}},
+                      request.connections.get());
 
     // An empty cookie file switches on the in-memory cookie engine of this handle: the
     // redirects and the second fetch below send back what earlier answers set.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace velmora {
@@ -44,6 +45,32 @@ void FetchToFile(const std::string &url, const std::string &path,
 std::string PostForm(const std::string &url, const std::string &body,
                      const TransferLimits &limits = {});
 
+// The connections of one download, kept open between tile fetches: a set of idle
+// request handles, each holding the connection it last used. A fetch takes a handle (or
+// a new one when none is idle), so a connection is only ever used by one thread at a
+// time, and gives it back when it ends; the next fetch to the same host and proxy sends
+// its request over that connection instead of opening another. A connection the server
+// closed or that broke is noticed by the network library and simply opened again. TLS
+// sessions and resolved names are shared by all handles (under a lock), so a new
+// connection to a host seen before resumes its TLS session. Safe to use from any thread.
+class ConnectionPool
+{
+public:
+    // At most `maxIdle` handles are kept while idle; any beyond are closed.
+    explicit ConnectionPool(std::size_t maxIdle = 64);
+    ~ConnectionPool();
+    ConnectionPool(const ConnectionPool &) = delete;
+    ConnectionPool &operator=(const ConnectionPool &) = delete;
+
+    // Handles idle now.
+    std::size_t idleCount() const;
+
+private:
+    friend struct ConnectionPoolAccess;
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
 // One tile fetch as the tile worker makes it.
 struct TileRequest
 {
@@ -57,11 +84,15 @@ struct TileRequest
     // Pause after every request, taken while the caller still holds its permit.
     std::chrono::milliseconds pause{1000};
     TransferLimits limits;
+    // Where the fetch takes its connection from; none: a connection of its own, closed
+    // when the fetch ends.
+    std::shared_ptr<ConnectionPool> connections;
 };
 
 // Fetches one tile into its file unless the file is already there and not empty:
 // one GET while the file is missing, then one more when it came out empty.
-// HTTP/1.1, in-memory cookies shared by both fetches and their redirects, the fixed
+// HTTP/1.1, in-memory cookies shared by both fetches and their redirects (and by no other
+// tile, pooled connection or not), the fixed
 // Accept/Referer/User-Agent/Connection headers. The body is streamed to a temporary
 // file beside the tile file and renamed into place only when it is empty or a complete
 // JPEG image (CheckTile), so a tile file is whole or not there at all.

@@ -13,6 +13,7 @@
 #include "app/language.h"
 #include "cli/commandline.h"
 #include "cli/headlessrun.h"
+#include "core/allocatorarenas.h"
 #include "core/http.h"
 #include "gui/tform1.h"
 #include "gui/windowbooks.h"
@@ -93,6 +94,8 @@ int runWindow(int argc, char *argv[], velmora::BookChoice books)
 
 int main(int argc, char *argv[])
 {
+    // Before any thread is started.
+    velmora::BoundMallocArenas();
     // Before any thread can touch curl.
     velmora::CurlGlobal curl;
 

@@ -278,3 +278,36 @@ TEST_F(Download, EndsOfAnEarlierRunAreNotCounted)
     EXPECT_EQ(view.entries("panel1: 下载完毕").size(), 1);
     EXPECT_EQ(view.panels[1], QStringLiteral("组图完毕"));
 }
+
+// The tile fetches of a run share their connections: never more are open than tiles are
+// fetched at once (one page's worth), however many pages the run has. Switched off,
+// every tile comes on a connection of its own, as it did before.
+TEST_F(Download, TilesOfARunShareTheirConnections)
+{
+    struct Row
+    {
+        const char *name;
+        bool reuse;
+    };
+    const Row rows[] = {{"shared", true}, {"a connection per tile", false}};
+    startSite();
+    ASSERT_TRUE(initialise());
+    view.boxes[Box::Edit7] = "6"; // pages 1 to 5
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(state.SaveDir);
+        fs::create_directories(state.SaveDir);
+        site->clearLog();
+        actions->setConnectionReuse(row.reuse);
+        ASSERT_TRUE(downloadUntilDone());
+        EXPECT_TRUE(view.errors.isEmpty()) << view.errors.join("\n").toStdString();
+        EXPECT_EQ(tileRequests(), 5 * 12);
+        for (int page = 1; page <= 5; ++page)
+            EXPECT_GT(GetFileSize(pageImage(page)), 0) << page;
+        if (row.reuse) {
+            EXPECT_LE(site->countConnections(".jpg"), 12);
+        } else {
+            EXPECT_EQ(site->countConnections(".jpg"), 5 * 12);
+        }
+    }
+}

@@ -254,6 +254,27 @@ TEST(HeadlessRun, FailingTilesHealAndTheIssueEndsStitchedAndPacked)
     }
 }
 
+// A whole run of the real program keeps its tile connections open: the site's log shows
+// no more connections for the tiles of a 5-page issue than tiles are fetched at once.
+TEST(HeadlessRun, TilesComeOverKeptConnections)
+{
+    site::Issue issue = smallIssue();
+    issue.pageCount = 6; // pages 1 to 5
+    site::Scenario scenario;
+    scenario.issues = {issue};
+    site::FakeSite fakeSite(scenario);
+    fakeSite.start(0);
+    TempDir out;
+
+    const Outcome run = runDownloader(fakeSite, {QStringLiteral("--output"), q(out.path()),
+                                                 q(fakeSite.readerUrl(issue.itemId))});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    for (int page = 1; page <= 5; ++page)
+        expectStitched(pageFile(out.file(IssueFolder), page), issue, page);
+    EXPECT_EQ(fakeSite.countRequests(".jpg"), 5 * 12);
+    EXPECT_LE(fakeSite.countConnections(".jpg"), 12);
+}
+
 TEST(HeadlessRun, ATileThatNeverComesEndsWithStatusOneAndNamesThePage)
 {
     site::Issue issue = smallIssue();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -743,4 +744,160 @@ TEST_F(DownloadTileTest, UnwritableTileFileThrowsDiskError)
             EXPECT_EQ(leftovers(row.folder, row.err == EISDIR ? TileName : ""), std::vector<std::string>());
         }
     }
+}
+
+namespace {
+
+// Fetches tiles 0..count-1 of the test page one after another, each into its file,
+// and checks every file against what the site serves.
+void fetchTiles(const TileRequest &base, int count, const std::string &folder)
+{
+    // The picture address is what comes before "900/" in the tile's address.
+    const std::string pictureBase = base.url.substr(0, base.url.rfind("/900/") + 1);
+    for (int tile = 0; tile < count; ++tile) {
+        TileRequest request = base;
+        request.url = TileUrl(pictureBase, Page, tile);
+        request.file = TileFile(folder, Page, tile);
+        EXPECT_EQ(DownloadTile(request), 1) << "tile " << tile;
+        EXPECT_EQ(fileContent(request.file),
+                  site::MakeSolidJpeg(60, 80, site::TileColour(Page, tile / 3 + 1, tile % 3 + 1)))
+            << "tile " << tile;
+    }
+}
+
+} // namespace
+
+// Fetches that share a pool send their requests over the connection the one before
+// opened; without one, every tile opens its own.
+TEST_F(DownloadTileTest, PooledFetchesReuseOneConnection)
+{
+    struct Row
+    {
+        const char *name;
+        bool pooled;
+        int connections;
+    };
+    const Row rows[] = {{"pooled", true, 1}, {"a connection per tile", false, 5}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        m_site.clearLog();
+        const TempDir folder;
+        TileRequest request = tileRequest();
+        if (row.pooled)
+            request.connections = std::make_shared<ConnectionPool>();
+        fetchTiles(request, 5, folder.path());
+        EXPECT_EQ(m_site.countRequests(".jpg"), 5);
+        EXPECT_EQ(m_site.countConnections(".jpg"), row.connections);
+        if (row.pooled) {
+            EXPECT_EQ(request.connections->idleCount(), 1u);
+        }
+    }
+}
+
+// Threads fetching at once each hold a connection of their own; no more are opened than
+// fetches run at the same time, and every tile arrives whole.
+TEST_F(DownloadTileTest, ConcurrentFetchesShareThePool)
+{
+    constexpr int Threads = 4;
+    constexpr int TilesEach = 3;
+    auto pool = std::make_shared<ConnectionPool>();
+    std::vector<TempDir> folders(Threads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t) {
+        threads.emplace_back([&, t] {
+            TileRequest request = tileRequest();
+            request.connections = pool;
+            fetchTiles(request, TilesEach, folders[t].path());
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(m_site.countRequests(".jpg"), Threads * TilesEach);
+    EXPECT_LE(m_site.countConnections(".jpg"), Threads);
+    EXPECT_LE(pool->idleCount(), static_cast<std::size_t>(Threads));
+}
+
+// A kept connection that broke (the site went away and came back on the same port, or
+// dropped it in the middle of an answer) is opened again by the next fetch.
+TEST_F(DownloadTileTest, ABrokenPooledConnectionIsOpenedAgain)
+{
+    const TempDir folder;
+    TileRequest request = tileRequest();
+    request.connections = std::make_shared<ConnectionPool>();
+    fetchTiles(request, 1, folder.path());
+    ASSERT_EQ(request.connections->idleCount(), 1u);
+
+    const int port = m_site.port();
+    m_site.stop();
+    m_site.start(port);
+    m_site.clearLog();
+    const TempDir again;
+    fetchTiles(request, 2, again.path());
+    EXPECT_EQ(m_site.countRequests(".jpg"), 2);
+
+    Scenario scenario;
+    scenario.faults = {{TileName, FaultKind::ConnectionReset, 1}};
+    m_site.setScenario(scenario);
+    m_site.clearLog();
+    request.file = TileFile(m_dir.path(), Page, Tile);
+    EXPECT_THROW(DownloadTile(request), Error);
+    EXPECT_EQ(DownloadTile(request), 1);
+    EXPECT_EQ(fileContent(request.file), expectedTile());
+    EXPECT_EQ(m_site.countConnections(TileName), 2);
+}
+
+// Cookies stay with the tile that was given them: the next tile over the same pooled
+// connection starts without any, as it would on a connection of its own.
+TEST_F(DownloadTileTest, CookiesDoNotPassToTheNextPooledTile)
+{
+    const std::string gatedTile = "0037_1_1.jpg";
+    Scenario scenario;
+    // TileName sets the cookie on its way; the gated tile asks for it (and sets none).
+    scenario.faults = {{TileName, FaultKind::CookieRedirect, -1}, {gatedTile, FaultKind::CookieRedirect, 0}};
+    m_site.setScenario(scenario);
+    for (const bool pooled : {true, false}) {
+        SCOPED_TRACE(pooled ? "pooled" : "a connection per tile");
+        m_site.clearLog();
+        const TempDir folder;
+        TileRequest request = tileRequest();
+        request.file = folder.path() + "/" + TileName;
+        if (pooled)
+            request.connections = std::make_shared<ConnectionPool>();
+        ASSERT_EQ(DownloadTile(request), 1);
+
+        TileRequest gated = request;
+        gated.url = TileUrl(pictureBase(), Page, 0);
+        gated.file = TileFile(folder.path(), Page, 0);
+        const Error error = thrownError([&] { DownloadTile(gated); });
+        EXPECT_EQ(error.code(), 403) << error.what();
+        const auto log = m_site.requests();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(header(log.back(), "cookie"), "");
+    }
+}
+
+// One pool serves fetches through the ticked proxy and direct ones alike, each going the
+// way its own request says.
+TEST_F(DownloadTileTest, PooledFetchesKeepTheirProxyChoice)
+{
+    TinyProxy proxy;
+    const TempDir folder;
+    TileRequest request = tileRequest();
+    request.connections = std::make_shared<ConnectionPool>();
+    request.useProxy = true;
+    request.proxyHost = proxy.host();
+    request.proxyPort = proxy.port();
+    fetchTiles(request, 3, folder.path());
+
+    request.useProxy = false;
+    std::filesystem::remove(request.file);
+    EXPECT_EQ(DownloadTile(request), 1);
+    EXPECT_EQ(fileContent(request.file), expectedTile());
+
+    const auto log = m_site.requests();
+    ASSERT_EQ(log.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_NE(header(log[i], "via").find("tinyproxy"), std::string::npos) << "request " << i;
+    EXPECT_EQ(header(log[3], "via"), "");
+    EXPECT_EQ(log[3].path.substr(log[3].path.rfind('/') + 1), TileName);
 }

@@ -1,6 +1,7 @@
 #include "site/fakesite.h"
 
 #include <cctype>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -552,6 +553,59 @@ TEST_F(FakeSiteTest, LogKeepsEveryRequestWithItsAnswer)
     EXPECT_EQ(site.countRequests("0037_2_3.jpg"), 0);
     site.clearLog();
     EXPECT_TRUE(site.requests().empty());
+}
+
+// Every request is logged with the number of the connection it came on; a client that
+// keeps its connection open sends its next request on the same one.
+TEST_F(FakeSiteTest, LogNumbersTheConnectionsOfTheRequests)
+{
+    CurlHandle kept(curl_easy_init());
+    ASSERT_TRUE(kept);
+    std::string body;
+    curl_easy_setopt(kept.get(), CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(kept.get(), CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(kept.get(), CURLOPT_WRITEDATA, &body);
+    for (const char *tile : {"0037_1_1.jpg", "0037_1_2.jpg"}) {
+        curl_easy_setopt(kept.get(), CURLOPT_URL, tileUrl(tile).c_str());
+        ASSERT_EQ(curl_easy_perform(kept.get()), CURLE_OK);
+    }
+    fetch(tileUrl("0037_1_3.jpg")); // a connection of its own
+    curl_easy_setopt(kept.get(), CURLOPT_URL, site.readerUrl().c_str());
+    ASSERT_EQ(curl_easy_perform(kept.get()), CURLE_OK);
+
+    const auto log = site.requests();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[0].connection, log[1].connection);
+    EXPECT_NE(log[2].connection, log[0].connection);
+    EXPECT_EQ(log[3].connection, log[0].connection);
+    EXPECT_EQ(site.countConnections(), 2);
+    EXPECT_EQ(site.countConnections(".jpg"), 2);
+    EXPECT_EQ(site.countConnections("_1_2.jpg"), 1);
+    EXPECT_EQ(site.countConnections(".html"), 1);
+    site.clearLog();
+    EXPECT_EQ(site.countConnections(), 0);
+}
+
+// A simulated round trip holds every answer back that long, and the first answer on a
+// connection twice as long (measured from below only: a busy machine only adds).
+TEST_F(FakeSiteTest, RoundTripDelaysEveryAnswerAndNewConnectionsTwice)
+{
+    Scenario scenario = twoIssues();
+    scenario.roundTrip = std::chrono::milliseconds(60);
+    site.setScenario(scenario);
+    CurlHandle kept(curl_easy_init());
+    ASSERT_TRUE(kept);
+    std::string body;
+    curl_easy_setopt(kept.get(), CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(kept.get(), CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(kept.get(), CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(kept.get(), CURLOPT_URL, tileUrl("0037_1_1.jpg").c_str());
+    for (const auto least : {2 * scenario.roundTrip, scenario.roundTrip}) {
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_EQ(curl_easy_perform(kept.get()), CURLE_OK);
+        EXPECT_GE(std::chrono::steady_clock::now() - started, least);
+    }
+    EXPECT_EQ(site.countConnections(), 1);
 }
 
 // ---- lifecycle ---------------------------------------------------------------------

@@ -9,7 +9,9 @@
 #include <optional>
 #include <random>
 #include <regex>
+#include <set>
 #include <stdexcept>
+#include <unordered_map>
 #include <thread>
 #include <tuple>
 
@@ -20,7 +22,11 @@ namespace velmora::site {
 
 namespace {
 
-constexpr int ServerThreads = 32;
+// Every kept-alive connection holds a thread while it is idle, and a client may keep as
+// many open as it fetches tiles at once (18), besides another client's.
+constexpr int ServerThreads = 64;
+// Requests a connection may carry before the site closes it, as common web servers do.
+constexpr std::size_t KeepAliveRequests = 100;
 constexpr const char *GateCookie = "velmora_gate=1";
 constexpr const char *PictureRoot = "/data/magazine";
 // Answer header that carries the name of the fault an answer was given, for the log.
@@ -244,6 +250,10 @@ struct FakeSite::Private
     std::shared_ptr<const Scenario> scenario;
     std::map<std::string, int> tileRequestCounts; // by path, under scenarioMutex
 
+    // The connection number of every client address and port seen, under logMutex.
+    // (A port the system hands out again long after counts as the same connection.)
+    std::unordered_map<std::string, int> connections;
+
     mutable std::mutex logMutex;
     std::vector<LoggedRequest> log;
     std::function<void(const LoggedRequest &)> logger;
@@ -298,11 +308,42 @@ struct FakeSite::Private
         return std::nullopt;
     }
 
+    static std::string peer(const httplib::Request &request)
+    {
+        return request.remote_addr + ":" + std::to_string(request.remote_port);
+    }
+
+    // The number of the connection `request` came on; `isNew` tells whether it is the
+    // connection's first request.
+    int connectionOf(const httplib::Request &request, bool *isNew = nullptr)
+    {
+        std::lock_guard lock(logMutex);
+        const auto [slot, added] = connections.emplace(peer(request), static_cast<int>(connections.size()) + 1);
+        if (isNew)
+            *isNew = added;
+        return slot->second;
+    }
+
+    // Before any answer is worked out: the simulated round trip, and a second one for
+    // the set-up of a connection on its first request.
+    void delayAnswer(const httplib::Request &request)
+    {
+        bool isNew = false;
+        connectionOf(request, &isNew);
+        const auto roundTrip = currentScenario()->roundTrip;
+        if (roundTrip.count() <= 0)
+            return;
+        const auto until = std::chrono::steady_clock::now() + (isNew ? 2 : 1) * roundTrip;
+        while (!stopping && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                std::chrono::milliseconds(5), until - std::chrono::steady_clock::now()));
+    }
+
     void record(const httplib::Request &request, const httplib::Response &response)
     {
         LoggedRequest entry{request.method, request.path, {}, request.body, response.status,
                             std::chrono::steady_clock::now(),
-                            response.get_header_value(FaultHeader)};
+                            response.get_header_value(FaultHeader), connectionOf(request)};
         for (const auto &[name, value] : request.headers) {
             const std::string key = lowerCase(name);
             // Connection details the server files among the headers; no client sent them.
@@ -477,6 +518,14 @@ int FakeSite::start(int port)
     server->new_task_queue = [] { return new httplib::ThreadPool(ServerThreads); };
     // Idle kept-alive connections hold a server thread, and stop() waits for them.
     server->set_keep_alive_timeout(2);
+    server->set_keep_alive_max_count(KeepAliveRequests);
+    // As web servers do on kept connections: the answer's body does not wait behind its
+    // headers for the client's delayed acknowledgement (40 ms on Linux).
+    server->set_tcp_nodelay(true);
+    server->set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &) {
+        d->delayAnswer(request);
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
 
     server->Get(R"(/magazine/reader_(\d{1,9})\.html)",
                 [this](const httplib::Request &request, httplib::Response &response) {
@@ -564,6 +613,17 @@ int FakeSite::countRequests(const std::string &suffix) const
         return entry.path.size() >= suffix.size()
             && entry.path.compare(entry.path.size() - suffix.size(), suffix.size(), suffix) == 0;
     }));
+}
+
+int FakeSite::countConnections(const std::string &suffix) const
+{
+    std::lock_guard lock(d->logMutex);
+    std::set<int> seen;
+    for (const LoggedRequest &entry : d->log)
+        if (entry.path.size() >= suffix.size()
+            && entry.path.compare(entry.path.size() - suffix.size(), suffix.size(), suffix) == 0)
+            seen.insert(entry.connection);
+    return static_cast<int>(seen.size());
 }
 
 void FakeSite::clearLog()

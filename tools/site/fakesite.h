@@ -108,6 +108,9 @@ struct Scenario
     int readerPageStatus = 200;      // e.g. 404 or 500 to make the reader page fail
     std::string readerPageText;      // when set, every reader page is this text verbatim
     RandomFaults randomFaults;
+    // A simulated round trip: every answer waits this long before it is worked out, and
+    // the first request of every connection once more (the connection's set-up).
+    std::chrono::milliseconds roundTrip{0};
 };
 
 struct LoggedRequest
@@ -119,6 +122,8 @@ struct LoggedRequest
     int status = 0;
     std::chrono::steady_clock::time_point time; // when the answer was decided
     std::string fault;                        // FaultName of the fault the answer carried; empty if none
+    int connection = 0;                       // the connection it came on: 1 for the first the
+                                              // site saw, 2 for the next, ...
 };
 
 class FakeSite
@@ -144,6 +149,9 @@ public:
     std::vector<LoggedRequest> requests() const;
     // Requests whose path ends with `suffix` (e.g. "0037_2_2.jpg").
     int countRequests(const std::string &suffix) const;
+    // Connections that requests whose path ends with `suffix` came on ("" for all
+    // requests), counting those logged since the log was last cleared.
+    int countConnections(const std::string &suffix = {}) const;
     void clearLog();
 
     // Called with every request as it is logged, before its answer goes out (from the

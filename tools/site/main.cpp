@@ -1,5 +1,6 @@
 // velmora-site: serves the fake reading site on 127.0.0.1 until SIGINT or SIGTERM.
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -42,7 +43,11 @@ Options:
                          MS is the time a slow tile takes (default 2000). Repeatable.
   --picture-host HOST    host[:port] written into reader pages for the tiles
                          (default: this server, 127.0.0.1:PORT)
-  --log                  print every request to stderr
+  --round-trip MS        simulate a link with that round trip: every answer waits MS
+                         milliseconds, the first request of a connection twice as long
+                         (the connection's set-up); default 0
+  --log                  print every request to stderr, with the number of the
+                         connection it came on
   --help                 show this text
 
 Besides the main issue, item 547901 (48 pages, 15 tiles per page) is served too.
@@ -163,6 +168,11 @@ Options parseOptions(int argc, char **argv)
             options.scenario.faults.push_back(parseFault(value()));
         } else if (arg == "--picture-host") {
             options.scenario.pictureHost = value();
+        } else if (arg == "--round-trip") {
+            const int ms = toInt(value(), "round trip");
+            if (ms < 0)
+                throw std::runtime_error("invalid round trip: must be 0 or more milliseconds");
+            options.scenario.roundTrip = std::chrono::milliseconds(ms);
         } else if (arg == "--log") {
             options.log = true;
         } else {
@@ -199,7 +209,8 @@ int main(int argc, char **argv)
     velmora::site::FakeSite site(options.scenario);
     if (options.log) {
         site.setRequestLogger([](const velmora::site::LoggedRequest &request) {
-            std::cerr << request.method << " " << request.path << " -> " << request.status << "\n";
+            std::cerr << request.method << " " << request.path << " -> " << request.status
+                      << " (connection " << request.connection << ")\n";
         });
     }
     try {

@@ -1,0 +1,135 @@
+#include "core/allocatorarenas.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+using namespace velmora;
+
+#if defined(__GLIBC__)
+
+namespace {
+
+// The arenas the C library has made so far: one <heap> element each in its report.
+int arenasNow()
+{
+    char *text = nullptr;
+    std::size_t size = 0;
+    FILE *report = open_memstream(&text, &size);
+    if (!report)
+        return -1;
+    malloc_info(0, report);
+    std::fclose(report);
+    int count = 0;
+    for (const char *at = text; (at = std::strstr(at, "<heap nr=")); ++at)
+        ++count;
+    std::free(text);
+    return count;
+}
+
+// Starts `count` threads that each allocate while all of them are alive (as a batch of
+// tile workers does), and returns the arenas there are afterwards.
+int arenasAfterAllocatingThreads(int count)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> allocated{0};
+    for (int i = 0; i < count; ++i) {
+        threads.emplace_back([&] {
+            std::vector<char *> blocks;
+            for (int j = 0; j < 64; ++j)
+                blocks.push_back(static_cast<char *>(std::malloc(1024)));
+            ++allocated;
+            while (allocated.load() < count)
+                std::this_thread::yield();
+            for (char *block : blocks)
+                std::free(block);
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    return arenasNow();
+}
+
+// This process's resident memory now, in KiB.
+long residentKiB()
+{
+    std::FILE *status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmRSS: %ld", &kib) == 1)
+            break;
+    std::fclose(status);
+    return kib;
+}
+
+} // namespace
+
+// Memory freed inside an arena, with a block still in use above it, stays resident until
+// it is handed back; then it goes.
+TEST(AllocatorArenas, FreedMemoryGoesBackToTheSystem)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            BoundMallocArenas();
+            std::vector<char *> blocks;
+            for (int i = 0; i < 32 * 1024; ++i) {
+                blocks.push_back(static_cast<char *>(std::malloc(1000)));
+                std::memset(blocks.back(), 1, 1000);
+            }
+            char *const top = blocks.back();
+            blocks.pop_back();
+            for (char *block : blocks)
+                std::free(block);
+            const long held = residentKiB();
+            ReleaseFreedMemory();
+            const long after = residentKiB();
+            std::fprintf(stderr, "resident: %ld KiB, then %ld KiB\n", held, after);
+            std::free(top);
+            std::exit(held - after >= 16 * 1024 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "resident: ");
+}
+
+// In a process of its own, so that only its own threads have made arenas: bounded, eight
+// threads allocating at once share the program's arenas; without the bound (and without
+// MALLOC_ARENA_MAX) they get one each.
+TEST(AllocatorArenas, BoundHoldsWhileManyThreadsAllocate)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr int Threads = 8;
+    EXPECT_EXIT(
+        {
+            const bool bound = BoundMallocArenas();
+            const int arenas = arenasAfterAllocatingThreads(Threads);
+            std::fprintf(stderr, "arenas: %d\n", arenas);
+            std::exit(bound && arenas >= 1 && arenas <= MallocArenas ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "arenas: ");
+
+    const char *chosen = std::getenv("MALLOC_ARENA_MAX");
+    if (chosen && *chosen)
+        GTEST_SKIP() << "MALLOC_ARENA_MAX is set: the unbounded case cannot be seen";
+    EXPECT_EXIT(
+        {
+            const int arenas = arenasAfterAllocatingThreads(Threads);
+            std::fprintf(stderr, "arenas: %d\n", arenas);
+            std::exit(arenas > MallocArenas ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "arenas: ");
+}
+
+#endif
