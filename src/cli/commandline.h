@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "cli/issuebooks.h"
+#include "app/issuebooks.h"
 
 namespace velmora {
 

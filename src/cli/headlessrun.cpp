@@ -18,7 +18,7 @@
 #include "app/actions.h"
 #include "app/appstate.h"
 #include "cli/cliview.h"
-#include "cli/issuebooks.h"
+#include "app/issuebooks.h"
 #include "cli/progressline.h"
 #include "cli/stopsignal.h"
 #include "core/book.h"

@@ -1,4 +1,4 @@
-#include "cli/issuebooks.h"
+#include "app/issuebooks.h"
 
 #include "core/book.h"
 #include "core/cbzwriter.h"
