@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include "app/actions.h"
+#include "app/pagefailure.h"
 #include "app/pageworker.h"
 
 namespace velmora {
@@ -46,6 +47,9 @@ struct Actions::Private
     }
 
     std::shared_ptr<StitcherPool> stitchers;
+
+    // The last reason each page failed, from its tiles and its stitch.
+    std::shared_ptr<PageReports> pageReports = std::make_shared<PageReports>();
 };
 
 // How many refills in a row may add no page image before the cycle stops.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/pagefailure.h"
 #include "app/statusworker.h"
 #include "core/http.h"
 #include "core/limiter.h"
@@ -24,6 +25,8 @@ struct TileWorkerSettings
     // The run's stop flag: raised, the worker gives up before its fetch; a tile file that
     // cannot be written raises it for the whole run.
     std::shared_ptr<std::atomic_bool> stopped;
+    // Where a failed fetch leaves its reason.
+    std::shared_ptr<PageReports> reports;
 };
 
 // Fetches one tile on a thread of its own: waits for a permit of the run's limiter,
