@@ -75,7 +75,8 @@ std::string ParseShownTitle(const std::string &page)
         return {};
     const std::string text = TextBefore(
         TextSlice(page, p + static_cast<int>(TitleOpen.size()), TitleWindow), TitleClose);
-    std::string title = Trim(GbkToUtf8(TextBefore(text, SiteNameGbk())));
+    const bool named = text.find(SiteNameGbk()) != std::string::npos;
+    std::string title = Trim(GbkToUtf8(named ? TextBefore(text, SiteNameGbk()) : text));
     // The separator before the site's name.
     while (!title.empty() && std::string_view(" -_|\t").find(title.back()) != std::string_view::npos)
         title.pop_back();
