@@ -54,7 +54,8 @@ const char *const Epilogue =
     "Environment:\n"
     "  VELMORA_MAIN_HOST     host[:port] of reader pages and the page-layout query\n"
     "                        (default www.velmora.example)\n"
-    "  VELMORA_PICTURE_HOST  host[:port] of the page tiles (default pic.velmora.example)\n";
+    "  VELMORA_PICTURE_HOST  host[:port] of the page tiles (default pic.velmora.example)\n"
+    "  XDG_CACHE_HOME        where the reader pages are kept (default ~/.cache)\n";
 
 } // namespace
 
