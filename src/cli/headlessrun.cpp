@@ -226,7 +226,8 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
         return ExitComplete;
     }
 
-    // Page 0 and page N are the issue's only when the site serves them.
+    // Page 0 and page N are the issue's only when the site serves them. A stop meanwhile
+    // waits for the probes' ends: each writes its tile whole or not at all.
     QStringList probeNotes;
     try {
         for (const bool atStart : {true, false}) {
@@ -248,6 +249,8 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
     } catch (const DiskError &e) {
         return fail(ExitUsage, QString::fromUtf8(e.what()));
     }
+    if (StopSignal::flag())
+        exitStopped();
     if (issue.first > issue.last)
         return fail(ExitUnreadable, tr("the site serves no page of the issue"));
     view.setBoxText(MainView::Box::Edit4, QString::number(issue.first));

@@ -540,7 +540,9 @@ TEST(HeadlessRun, TheArchiveSkipsFinishedIssuesAndTheErrorFileFeedsTheRestBack)
 
 TEST(HeadlessRun, SimulateInitialisesAndFetchesNoTile)
 {
-    site::FakeSite fakeSite(site::Scenario{{smallIssue()}});
+    site::Scenario scenario;
+    scenario.issues = {smallIssue()};
+    site::FakeSite fakeSite(scenario);
     fakeSite.start(0);
     TempDir out;
 
@@ -570,7 +572,9 @@ TEST(HeadlessRun, ProxyUrlCarriesEveryRequestAndKeepsItsCredentials)
 {
     site::Issue issue = smallIssue();
     issue.pageCount = 2;
-    site::FakeSite fakeSite(site::Scenario{{issue}});
+    site::Scenario scenario;
+    scenario.issues = {issue};
+    site::FakeSite fakeSite(scenario);
     fakeSite.start(0);
     TinyProxy proxy("reader", "s3cret");
     TempDir out;
