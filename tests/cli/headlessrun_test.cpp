@@ -443,8 +443,13 @@ TEST(HeadlessRun, TheWholeIssueIsWhatTheSiteServesWithOneProbeForEachEnd)
         bool fromZero;
         int first, last;      // the pages the run covers
         std::string unserved; // the probe the site refuses
+        std::vector<site::Fault> faults;
     };
-    const Case cases[] = {{false, 1, 4, "0000_1_1.jpg"}, {true, 0, 3, "0004_1_1.jpg"}};
+    const Case cases[] = {
+        // A probe that fails for a passing reason is tried again, and its page kept.
+        {false, 1, 4, "0000_1_1.jpg", {{"0004_1_1.jpg", site::FaultKind::Status500, 1, 0}}},
+        {true, 0, 3, "0004_1_1.jpg", {}},
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fromZero ? "pages 0..N-1" : "pages 1..N");
         site::Issue issue = smallIssue();
@@ -454,6 +459,7 @@ TEST(HeadlessRun, TheWholeIssueIsWhatTheSiteServesWithOneProbeForEachEnd)
         issue.titleText = "样刊周报2011&#40;05):春季/夏季 - Velmora阅读";
         site::Scenario scenario;
         scenario.issues = {issue};
+        scenario.faults = c.faults;
         site::FakeSite fakeSite(scenario);
         fakeSite.start(0);
         TempDir out;
@@ -473,7 +479,7 @@ TEST(HeadlessRun, TheWholeIssueIsWhatTheSiteServesWithOneProbeForEachEnd)
             names.insert(pageFile("", page).substr(1));
         EXPECT_EQ(namesIn(out.file(folder)), names);
         // No request beyond the probe the site refused.
-        EXPECT_EQ(tileRequests(fakeSite), 4 * 12 + 1);
+        EXPECT_EQ(tileRequests(fakeSite), 4 * 12 + 1 + static_cast<int>(c.faults.size()));
         EXPECT_EQ(fakeSite.countRequests(c.unserved), 1);
 
         // The books carry the shown title and the address.
