@@ -42,114 +42,12 @@
 <context>
     <name>velmora::CommandLine</name>
     <message>
-        <source>Downloads magazine issues from the Velmora阅读 reading site and saves every page
-as one JPEG. Without an address it opens the window. With addresses (reader page
-addresses such as http://&lt;main host&gt;/magazine/reader_547882.html) it works without
-a window or display: for each address in order it initialises, downloads the page
-range with the refill until every page is there or the refill gives up, and then
-packs the books asked for. Later addresses are still tried when one fails.
-
-Pages go to DIR/&lt;issue folder&gt;/0001.jpg ..., the reader page to DIR/index.html and
-the books to DIR/&lt;issue folder&gt;.cbz and .pdf; DIR is --output or the current
-directory. Without an address, --cbz and --pdf make the window pack each issue
-beside its folder once 组图完毕 shows.</source>
-        <translation>从“Velmora阅读”阅读网站下载杂志，把每一页保存为一个 JPEG。
-没有地址时打开窗口。给出地址（阅读页地址，例如
-http://&lt;主站&gt;/magazine/reader_547882.html）时不用窗口也不需要显示器：
-按顺序对每个地址进行初始化，下载页码范围并自动补图，直到每一页都齐全
-或补图放弃为止，然后打包所要求的电子书。某个地址失败时，后面的地址照样进行。
-
-各页保存到 DIR/&lt;期刊文件夹&gt;/0001.jpg ……，阅读页保存到 DIR/index.html，
-电子书保存到 DIR/&lt;期刊文件夹&gt;.cbz 和 .pdf；DIR 是 --output 或当前目录。
-没有地址时，--cbz 和 --pdf 让窗口在显示 组图完毕 后把每一期打包到其文件夹旁边。</translation>
-    </message>
-    <message>
-        <source>Progress:
-  On a terminal one live line per issue shows on stderr: title, status text,
-  pages done of the range, tiles fetched, tiles per second and the time left.
-  Otherwise one plain line per stage is written. Errors always go to stderr.
-
-Exit status:
-  0    every page of every address is complete (and packed when asked)
-  1    some page is still missing after the refill gave up (stderr names the
-       pages), or a download or a book failed
-  2    a usage error, an empty page range, an output directory that cannot be
-       created, or an address that could not be initialised
-  130  stopped by Ctrl+C (SIGINT) or SIGTERM; finished pages stay, nothing is
-       left half-written, and running the same command again goes on; a
-       second signal ends the program at once
-  With several addresses the highest status of them is returned.
-
-Environment:
-  VELMORA_MAIN_HOST     host[:port] of reader pages and the page-layout query
-                        (default www.velmora.example)
-  VELMORA_PICTURE_HOST  host[:port] of the page tiles (default pic.velmora.example)
-</source>
-        <translation>进度：
-  在终端上，每一期在标准错误输出上有一行实时进度：标题、状态文字、
-  范围内已完成的页数、已获取的图块数、每秒图块数和剩余时间。
-  否则每个阶段写一行普通文字。错误总是写到标准错误输出。
-
-退出状态：
-  0    每个地址的每一页都已齐全（需要时也已打包）
-  1    补图放弃后仍缺某些页（标准错误输出会列出这些页），
-       或下载或电子书失败
-  2    用法错误、页码范围为空、无法创建输出目录，
-       或某个地址无法初始化
-  130  被 Ctrl+C（SIGINT）或 SIGTERM 停止；已完成的页保留，不会留下
-       写了一半的文件，再次运行同一命令会接着进行；
-       第二个信号会立即结束程序
-  有多个地址时，返回其中最高的状态。
-
-环境变量：
-  VELMORA_MAIN_HOST     阅读页和页面布局查询的 host[:port]
-                        （默认 www.velmora.example）
-  VELMORA_PICTURE_HOST  页面图块的 host[:port]（默认 pic.velmora.example）
-</translation>
-    </message>
-    <message>
-        <source>First page of the range (default 1).</source>
-        <translation>范围的第一页（默认为 1）。</translation>
-    </message>
-    <message>
-        <source>Last page of the range (default: the issue&apos;s page count - 1, as the window after 初始化).</source>
-        <translation>范围的最后一页（默认：本期的页数 - 1，与窗口中 初始化 之后相同）。</translation>
-    </message>
-    <message>
-        <source>Fetch the tiles through the system proxy (the window&apos;s 使用IE代理 box).</source>
-        <translation>通过系统代理获取图块（即窗口中的 使用IE代理 复选框）。</translation>
-    </message>
-    <message>
         <source>Pack each complete issue into &lt;issue folder&gt;.cbz (pages stored in order, ComicInfo.xml).</source>
         <translation>把每一期完整的杂志打包为 &lt;期刊文件夹&gt;.cbz（按顺序存放各页，附 ComicInfo.xml）。</translation>
     </message>
     <message>
         <source>Pack each complete issue into &lt;issue folder&gt;.pdf (one page per image, JPEGs embedded unchanged).</source>
         <translation>把每一期完整的杂志打包为 &lt;期刊文件夹&gt;.pdf（每张图片一页，JPEG 原样嵌入）。</translation>
-    </message>
-    <message>
-        <source>Write index.html, the issue folders and the books into DIR (default: the current directory; created when missing).</source>
-        <translation>把 index.html、期刊文件夹和电子书写入 DIR（默认：当前目录；不存在时创建）。</translation>
-    </message>
-    <message>
-        <source>Read more addresses from FILE, one a line, after those given as arguments; blank lines and lines starting with # are skipped. - reads standard input.</source>
-        <translation>从 FILE 读取更多地址，每行一个，排在参数给出的地址之后；跳过空行和以 # 开头的行。- 表示读取标准输入。</translation>
-    </message>
-    <message>
-        <source>Print nothing but errors.</source>
-        <translation>只输出错误。</translation>
-    </message>
-    <message>
-        <source>Show this help and exit.</source>
-        <translation>显示本帮助并退出。</translation>
-    </message>
-    <message>
-        <source>Show the version and exit.</source>
-        <translation>显示版本并退出。</translation>
-    </message>
-    <message>
-        <source>Reader page address of an issue.</source>
-        <translation>某一期的阅读页地址。</translation>
     </message>
     <message>
         <source>--output needs a directory</source>
@@ -178,6 +76,110 @@ Environment:
     <message>
         <source>the address list &quot;%1&quot; has a line longer than 64 KiB (line %2): it holds one address a line</source>
         <translation>地址列表“%1”有一行超过 64 KiB（第 %2 行）：它应每行只含一个地址</translation>
+    </message>
+    <message>
+        <source>Downloads magazine issues from the Velmora阅读 reading site and saves every page
+as one JPEG. Without an address it opens the window. With addresses (reader page
+addresses such as http://&lt;main host&gt;/magazine/reader_547882.html) it works without
+a window or display: for each address in order it initialises, downloads the page
+range with the refill until every page is there or the refill gives up, and then
+packs the books asked for. Later addresses are still tried when one fails.
+
+Pages go to DIR/&lt;issue folder&gt;/0001.jpg ... and the books to DIR/&lt;issue folder&gt;.cbz
+and .pdf; DIR is --output or the current directory. The reader page is kept in
+$XDG_CACHE_HOME/velmora-downloader/&lt;item id&gt;/index.html. Without an address,
+--cbz and --pdf make the window pack each issue beside its folder once 组图完毕 shows.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Progress:
+  On a terminal one live line per issue shows on stderr: title, status text,
+  pages fetched (all tiles on disk) and stitched of the range, tiles per second
+  and the time left at the rate of the last minute. Otherwise one plain line per
+  stage is written. A page still missing at the end is named with the reason its
+  last tile or stitch failed. Errors always go to stderr.
+
+Exit status:
+  0    every page of every address is complete (and packed when asked)
+  1    some page is still missing after the refill gave up (stderr names the
+       pages and why), or a download or a book failed
+  2    a usage error: an option, a page range that is empty or reaches past the
+       issue&apos;s pages, a --proxy that is no proxy address, an output directory
+       that cannot be created
+  3    an address that could not be read: network, TLS, HTTP status, not a
+       reader page, or no usable page-layout answer
+  130  stopped by Ctrl+C (SIGINT) or SIGTERM; finished pages stay, nothing is
+       left half-written, and running the same command again goes on; a
+       second signal ends the program at once
+  With several addresses the highest status of them is returned.
+
+Environment:
+  VELMORA_MAIN_HOST     host[:port] of reader pages and the page-layout query
+                        (default www.velmora.example)
+  VELMORA_PICTURE_HOST  host[:port] of the page tiles (default pic.velmora.example)
+  XDG_CACHE_HOME        where the reader pages are kept (default ~/.cache)
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>First page of the range (see --last).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last page of the range. Without --first and --last the range is the whole issue: pages 1 to N-1 for 共N页, and page 0 and page N when the site serves them (one request each finds out).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Send every request (reader page, layout query, tiles) through the HTTP proxy URL, http://[user:password@]host:port; the credentials go to the proxy only.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fetch the tiles through the desktop&apos;s proxy (the window&apos;s 使用IE代理 box).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Skip, without a request, every address whose item id is listed in FILE; append the item id and title of each issue that ends complete (and packed when asked). Created when missing.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Append every address that did not end complete to FILE, after a # line with its exit status and reason, so FILE can be given to --input later.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Initialise each address and print what a run would do (title, pages, tiles per page, folder, books) without fetching a tile or making the issue folder.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write &lt;issue folder&gt;/info.json once the issue is complete: title, address, ids, pages and per page its size and SHA-256.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--proxy: &apos;%1&apos; is not a proxy address (http://[user:password@]host:port)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write index.html, the issue folders and the books into DIR (default: the current directory; created when missing).</source>
+        <translation type="unfinished">把 index.html、期刊文件夹和电子书写入 DIR（默认：当前目录；不存在时创建）。</translation>
+    </message>
+    <message>
+        <source>Read more addresses from FILE, one a line, after those given as arguments; blank lines and lines starting with # are skipped. - reads standard input.</source>
+        <translation type="unfinished">从 FILE 读取更多地址，每行一个，排在参数给出的地址之后；跳过空行和以 # 开头的行。- 表示读取标准输入。</translation>
+    </message>
+    <message>
+        <source>Print nothing but errors.</source>
+        <translation type="unfinished">只输出错误。</translation>
+    </message>
+    <message>
+        <source>Show this help and exit.</source>
+        <translation type="unfinished">显示本帮助并退出。</translation>
+    </message>
+    <message>
+        <source>Show the version and exit.</source>
+        <translation type="unfinished">显示版本并退出。</translation>
+    </message>
+    <message>
+        <source>Reader page address of an issue.</source>
+        <translation type="unfinished">某一期的阅读页地址。</translation>
     </message>
 </context>
 <context>
@@ -422,10 +424,6 @@ Environment:
         <translation>无法创建输出目录“%1”</translation>
     </message>
     <message>
-        <source>%1: nothing to download: the range %2 to %3 is empty</source>
-        <translation>%1：没有要下载的页：范围 %2 到 %3 为空</translation>
-    </message>
-    <message>
         <source>the run stopped without finishing the range</source>
         <translation>运行在完成范围之前停止了</translation>
     </message>
@@ -440,6 +438,123 @@ Environment:
     <message>
         <source>stopped; finished pages are kept</source>
         <translation>已停止；已完成的页面保留</translation>
+    </message>
+    <message>
+        <source>cannot write the error file &quot;%1&quot;: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>item %1 is in the download archive; skipped</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot create the cache folder &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>pages %1 to %2 reach past the issue&apos;s pages: it shows 共%3页, pages 0 to %3 at most</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>nothing to download: the range %1 to %2 is empty</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>page %1 kept in the range: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>page %1 is not served (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the site serves no page of the issue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>pages %1 to %2 (共%3页), %4 tiles per page, into &quot;%5&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot write the download archive &quot;%1&quot;: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>an empty answer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>pages %1 to %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, and page 0 and page %1 if the site serves them</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, and page 0 if the site serves it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, and page %1 if the site serves it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1
+  title: %2
+  pages: 共%3页; %4
+  tiles per page: %5
+  folder: %6
+  books: %7
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>velmora::PageFailure</name>
+    <message>
+        <source>HTTP %1</source>
+        <translation type="unfinished">HTTP %1</translation>
+    </message>
+    <message>
+        <source>too slow</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not a complete JPEG</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>image too large (%1×%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>connection failed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>disk error: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>tile %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no tile of it failed; it could not be stitched</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>page %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>and %1 more pages</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -467,6 +582,10 @@ Environment:
     <message>
         <source>ETA %1</source>
         <translation>剩余 %1</translation>
+    </message>
+    <message>
+        <source>%1 fetched, %2 stitched of %3 pages</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>

@@ -132,6 +132,16 @@ int Actions::totalPagesBox() const
     return totalPagesFrom(m_view.boxText(MainView::Box::Edit7));
 }
 
+std::map<int, PageFailure> Actions::pageFailures() const
+{
+    return d->pageReports->all();
+}
+
+std::map<int, bool> Actions::pageJoins() const
+{
+    return d->pageReports->joins();
+}
+
 bool Actions::HasMissingPage(int firstPage, int lastPage) const
 {
     // Counted wide, so that a last page of INT_MAX ends the loop instead of overflowing.

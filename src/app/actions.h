@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include <QThread>
 
 #include "app/appstate.h"
+#include "app/pagefailure.h"
 #include "app/mainview.h"
 #include "core/error.h"
 #include "core/siteconfig.h"
@@ -80,6 +82,11 @@ public:
 
     const Pauses &pauses() const { return m_pauses; }
     const SiteConfig &site() const { return m_site; }
+
+    // The last reason each page failed since Initialise: a tile of it or its stitch.
+    std::map<int, PageFailure> pageFailures() const;
+    // For each page stitched since Initialise, whether it was joined losslessly.
+    std::map<int, bool> pageJoins() const;
 
     // Whether a page of the range is missing: no image, or an empty one.
     bool HasMissingPage(int firstPage, int lastPage) const;

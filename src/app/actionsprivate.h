@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include "app/actions.h"
+#include "app/pagefailure.h"
 #include "app/pageworker.h"
 #include "core/http.h"
 
@@ -52,6 +53,8 @@ struct Actions::Private
     // every tile is to open its own.
     bool reuseConnections = true;
     std::shared_ptr<ConnectionPool> tileConnections;
+    // The last reason each page failed, from its tiles and its stitch.
+    std::shared_ptr<PageReports> pageReports = std::make_shared<PageReports>();
 };
 
 // How many refills in a row may add no page image before the cycle stops.

@@ -17,6 +17,14 @@ struct AppState
     std::string DownloadBaseUrl; // PicBaseUrl as it was when the download run started
     std::string MagazineTitle;   // cleaned issue title, GBK bytes
     std::string SaveDir;         // AppDir + trimmed title as UTF-8: tiles and page images
+    std::string IssueTitle;      // the title as the reader page shows it (UTF-8), for books
+    std::string ReaderAddress;   // the address Initialise read, trimmed
+    std::string ItemId;          // from the address
+    std::string MagazineId;      // from the reader page
+    // Where Initialise keeps the reader page; empty: AppDir + "index.html".
+    std::string ReaderPageFile;
+    // Initialise only reads: the issue folder is named but not made.
+    bool DryRun = false;
     std::string RefererUrl;      // the address box, trimmed, at the start of the download run
     int TilesPerPage = 0;
     int StartPage = 0;

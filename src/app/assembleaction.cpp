@@ -74,6 +74,7 @@ void Actions::Button3Click()
             } else {
                 auto *worker = new mkpic(pageBase, page - first, tiles, m_state.AssemblyLimiter,
                                          d->stitchers, d->assemblyStopped);
+                worker->setReports(d->pageReports, page);
                 // No thread for it: count the page so the run completes; the check
                 // at its end finds the page missing and starts the refill.
                 if (!startWorker(worker, &Actions::AssemblyThreadDone, run))
@@ -148,6 +149,7 @@ void Actions::finishAssembly()
         d->resetRefillBound();
         m_view.setPanel(1, QStringLiteral("补图停止"));
         m_view.setLabel(missingPagesText(missing));
+        m_view.setLabelToolTip(MissingPageLines(missing, d->pageReports->all()).join(QLatin1Char('\n')));
         m_view.setButtonEnabled(MainView::Button::Downpic, true);
         m_view.setButtonEnabled(MainView::Button::Button3, true);
         return;

@@ -116,6 +116,7 @@ void Actions::ScheduleTile(int page, int tile)
             settings.pause = m_pauses.afterTileRequest;
             settings.stopped = d->downloadStopped;
             settings.connections = d->tileConnections;
+            settings.reports = d->pageReports;
 
             auto *worker = new ISO(tileUrl, m_state.RefererUrl, tileFile, page, std::move(settings));
             // No thread could be made for it: count the tile all the same so the batch

@@ -93,11 +93,11 @@ void makeOutputFolder(const std::string &folder)
     if (::stat(folder.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode))
             return;
-        throw Error(ErrorKind::OutputFolderInTheWay, {folder}, EEXIST);
+        throw DiskError(ErrorKind::OutputFolderInTheWay, {folder}, EEXIST);
     }
     if (::mkdir(folder.c_str(), 0777) != 0) {
         const int err = errno;
-        throw Error(ErrorKind::OutputFolderNotCreated, {folder, std::strerror(err)}, err);
+        throw DiskError(ErrorKind::OutputFolderNotCreated, {folder, std::strerror(err)}, err);
     }
 }
 
@@ -118,6 +118,7 @@ void Actions::Button1Click()
 
     m_view.setButtonEnabled(MainView::Button::Downpic, false);
     m_view.setBoxText(MainView::Box::Edit7, QString());
+    d->pageReports = std::make_shared<PageReports>();
     m_state.PicBaseUrl.clear();
     m_view.setLabel(QStringLiteral("初始化获取下载参数中...."));
 
@@ -125,13 +126,16 @@ void Actions::Button1Click()
     // action, so the page of an earlier issue is never read as this one.
     const QString address = m_view.boxText(MainView::Box::ISBN);
     const std::string readerAddress = address.trimmed().toStdString();
-    const std::string indexFile = m_state.AppDir + "index.html";
+    const std::string indexFile =
+        m_state.ReaderPageFile.empty() ? m_state.AppDir + "index.html" : m_state.ReaderPageFile;
     const std::chrono::seconds budget = m_pauses.readerPageBudget;
     runOffWindowThread([&] { fetchReaderPage(readerAddress, indexFile, budget); });
 
     const std::string page = Utf8ToGbk(NormaliseLines(ReadWholeFile(indexFile)));
 
     m_state.MagazineTitle = ParseTitle(page, m_state.MagazineTitle);
+    m_state.IssueTitle = ParseShownTitle(page);
+    m_state.ReaderAddress = readerAddress;
 
     m_view.setBoxText(MainView::Box::Edit7, QString::fromStdString(GbkToUtf8(ParsePageCount(page))));
     StrToInt(m_view.boxText(MainView::Box::Edit7).toStdString());
@@ -140,6 +144,8 @@ void Actions::Button1Click()
 
     const std::string itemId = ParseItemId(Utf8ToGbk(address.toStdString()));
     const std::string magazineId = ParseMagazineId(page);
+    m_state.ItemId = itemId;
+    m_state.MagazineId = magazineId;
 
     const std::string layoutUrl = m_site.pageLayoutUrl();
     const std::string query = PageLayoutQueryBody(itemId, magazineId);
@@ -154,11 +160,13 @@ void Actions::Button1Click()
 
     m_state.MagazineTitle = HarmlessTitle(Trim(m_state.MagazineTitle));
     m_state.SaveDir = m_state.AppDir + folderNameFor(m_state.MagazineTitle);
-    makeOutputFolder(m_state.SaveDir);
-    // What a killed run left behind: its temporary files beside the issue folder (the
-    // reader page, books) and in it, and the tiles of pages it had stitched.
-    RemoveOrphanedTemporaryFiles(m_state.AppDir.empty() ? std::string(".") : m_state.AppDir);
-    RemoveLeftovers(m_state.SaveDir);
+    if (!m_state.DryRun) {
+        makeOutputFolder(m_state.SaveDir);
+        // What a killed run left behind: its temporary files beside the issue folder (the
+        // reader page, books) and in it, and the tiles of pages it had stitched.
+        RemoveOrphanedTemporaryFiles(m_state.AppDir.empty() ? std::string(".") : m_state.AppDir);
+        RemoveLeftovers(m_state.SaveDir);
+    }
 
     m_view.setLabel(QStringLiteral("已获取下载参数，可以点击下载"));
     m_view.setButtonEnabled(MainView::Button::Downpic, true);

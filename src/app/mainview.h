@@ -21,6 +21,9 @@ public:
 
     // The red status label.
     virtual void setLabel(const QString &text) = 0;
+    // More about the label's text, such as why each missing page is missing; cleared by
+    // the next setLabel. For a view with no place for it, nothing.
+    virtual void setLabelToolTip(const QString &text) { (void)text; }
     // Panel 0 (what a worker is busy with) or 1 (what has finished) of the status bar.
     virtual void setPanel(int index, const QString &text) = 0;
 

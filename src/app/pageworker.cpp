@@ -52,12 +52,16 @@ void mkpic::Execute()
 
     try {
         stitcher->AssemblePage(PageBase, m_tilesPerPage);
-    } catch (const DiskError &) {
-        if (m_stopped)
+    } catch (const std::exception &error) {
+        if (m_reports)
+            m_reports->record(m_page, PageFailure::fromError(error));
+        if (dynamic_cast<const DiskError *>(&error) && m_stopped)
             m_stopped->store(true);
         throw;
     }
 
+    if (m_reports && stitcher->lastPath() != PageStitcher::PagePath::None)
+        m_reports->recordJoin(m_page, stitcher->lastPath() == PageStitcher::PagePath::Lossless);
     ReportStart();
     emit statusText(1, QStringLiteral("第%1页组合成功").arg(PageOrdinal + 1));
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/pagefailure.h"
 #include "app/statusworker.h"
 #include "core/limiter.h"
 #include "core/stitcher.h"
@@ -47,6 +48,13 @@ public:
     const std::string PageBase;
     const int PageOrdinal;
 
+    // Where a failed stitch of page `page` leaves its reason. Before start().
+    void setReports(std::shared_ptr<PageReports> reports, int page)
+    {
+        m_reports = std::move(reports);
+        m_page = page;
+    }
+
 private:
     void Execute() override;
     void ReportStart();
@@ -55,6 +63,8 @@ private:
     std::shared_ptr<Limiter> m_limiter;
     std::shared_ptr<StitcherPool> m_stitchers;
     std::shared_ptr<std::atomic_bool> m_stopped;
+    std::shared_ptr<PageReports> m_reports;
+    int m_page = 0;
 };
 
 } // namespace velmora

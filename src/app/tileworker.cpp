@@ -1,5 +1,7 @@
 #include "app/tileworker.h"
 
+#include <filesystem>
+
 #include "core/error.h"
 #include "core/http.h"
 
@@ -35,9 +37,12 @@ void ISO::Execute()
     request.connections = m_settings.connections;
     try {
         DownloadTile(request);
-    } catch (const DiskError &) {
+    } catch (const std::exception &error) {
+        if (m_settings.reports)
+            m_settings.reports->record(
+                Page, PageFailure::fromError(error, std::filesystem::path(TileFile).filename().string()));
         // Tell the workers still waiting for a permit now, before the window thread hears.
-        if (m_settings.stopped)
+        if (dynamic_cast<const DiskError *>(&error) && m_settings.stopped)
             m_settings.stopped->store(true);
         throw;
     }

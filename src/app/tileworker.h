@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/pagefailure.h"
 #include "app/statusworker.h"
 #include "core/http.h"
 #include "core/limiter.h"
@@ -26,6 +27,8 @@ struct TileWorkerSettings
     std::shared_ptr<std::atomic_bool> stopped;
     // The run's connections, shared by its tile workers; none: a connection per tile.
     std::shared_ptr<ConnectionPool> connections;
+    // Where a failed fetch leaves its reason.
+    std::shared_ptr<PageReports> reports;
 };
 
 // Fetches one tile on a thread of its own: waits for a permit of the run's limiter,

@@ -10,6 +10,7 @@ namespace {
 const QString NoProxyText = QStringLiteral("你的IE没有使用的代理服务器");
 const QString AssemblyDone = QStringLiteral("组图完毕");
 const QString RefillStopped = QStringLiteral("补图停止");
+const QString ReadyText = QStringLiteral("已获取下载参数，可以点击下载");
 
 // Texts of panel 1 that end a run or start the next one; the others are per tile or page.
 bool isRunText(const QString &text)
@@ -46,12 +47,19 @@ void CliView::reportStage(const QString &text)
         onStage(text);
 }
 
+void CliView::setLabelToolTip(const QString &text)
+{
+    m_labelToolTip = text;
+}
+
 void CliView::setLabel(const QString &text)
 {
     m_label = text;
-    // Without --proxy nobody asked for a proxy, so its absence is no news; the window
-    // replaces this text at once anyway.
-    if (text == NoProxyText && !m_proxyTicked)
+    m_labelToolTip.clear();
+    // Without --system-proxy nobody asked for a proxy, so its absence is no news; the
+    // window replaces this text at once anyway. The invitation to click is the window's;
+    // the command line says what Initialise found instead.
+    if ((text == NoProxyText && !m_proxyTicked) || text == ReadyText)
         return;
     reportStage(text);
 }

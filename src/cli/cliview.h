@@ -28,6 +28,8 @@ public:
 
     Outcome outcome() const { return m_outcome; }
     QString label() const { return m_label; }
+    // Why each missing page is missing, one line a page, when the run gave up.
+    QString labelToolTip() const { return m_labelToolTip; }
     QString errorText() const { return m_error; }
 
     // A status text that marks a stage: label texts and the run texts of panel 1.
@@ -41,6 +43,7 @@ public:
     QString boxText(Box box) const override;
     void setBoxText(Box box, const QString &text) override;
     void setLabel(const QString &text) override;
+    void setLabelToolTip(const QString &text) override;
     void setPanel(int index, const QString &text) override;
     void setButtonEnabled(Button button, bool enabled) override;
     bool isButtonEnabled(Button button) const override;
@@ -62,6 +65,7 @@ private:
     std::map<Button, bool> m_enabled;
     bool m_proxyTicked;
     QString m_label;
+    QString m_labelToolTip;
     QString m_panels[2];
     CompletionCounter m_counter;
     Outcome m_outcome = Outcome::Running;

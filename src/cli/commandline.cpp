@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
 namespace velmora {
 
@@ -29,24 +30,29 @@ const char *const Description = QT_TRANSLATE_NOOP(
     "range with the refill until every page is there or the refill gives up, and then\n"
     "packs the books asked for. Later addresses are still tried when one fails.\n"
     "\n"
-    "Pages go to DIR/<issue folder>/0001.jpg ..., the reader page to DIR/index.html and\n"
-    "the books to DIR/<issue folder>.cbz and .pdf; DIR is --output or the current\n"
-    "directory. Without an address, --cbz and --pdf make the window pack each issue\n"
-    "beside its folder once 组图完毕 shows.");
+    "Pages go to DIR/<issue folder>/0001.jpg ... and the books to DIR/<issue folder>.cbz\n"
+    "and .pdf; DIR is --output or the current directory. The reader page is kept in\n"
+    "$XDG_CACHE_HOME/velmora-downloader/<item id>/index.html. Without an address,\n"
+    "--cbz and --pdf make the window pack each issue beside its folder once 组图完毕 shows.");
 
 const char *const Epilogue = QT_TRANSLATE_NOOP(
     "velmora::CommandLine",
     "Progress:\n"
     "  On a terminal one live line per issue shows on stderr: title, status text,\n"
-    "  pages done of the range, tiles fetched, tiles per second and the time left.\n"
-    "  Otherwise one plain line per stage is written. Errors always go to stderr.\n"
+    "  pages fetched (all tiles on disk) and stitched of the range, tiles per second\n"
+    "  and the time left at the rate of the last minute. Otherwise one plain line per\n"
+    "  stage is written. A page still missing at the end is named with the reason its\n"
+    "  last tile or stitch failed. Errors always go to stderr.\n"
     "\n"
     "Exit status:\n"
     "  0    every page of every address is complete (and packed when asked)\n"
     "  1    some page is still missing after the refill gave up (stderr names the\n"
-    "       pages), or a download or a book failed\n"
-    "  2    a usage error, an empty page range, an output directory that cannot be\n"
-    "       created, or an address that could not be initialised\n"
+    "       pages and why), or a download or a book failed\n"
+    "  2    a usage error: an option, a page range that is empty or reaches past the\n"
+    "       issue's pages, a --proxy that is no proxy address, an output directory\n"
+    "       that cannot be created\n"
+    "  3    an address that could not be read: network, TLS, HTTP status, not a\n"
+    "       reader page, or no usable page-layout answer\n"
     "  130  stopped by Ctrl+C (SIGINT) or SIGTERM; finished pages stay, nothing is\n"
     "       left half-written, and running the same command again goes on; a\n"
     "       second signal ends the program at once\n"
@@ -55,7 +61,8 @@ const char *const Epilogue = QT_TRANSLATE_NOOP(
     "Environment:\n"
     "  VELMORA_MAIN_HOST     host[:port] of reader pages and the page-layout query\n"
     "                        (default www.velmora.example)\n"
-    "  VELMORA_PICTURE_HOST  host[:port] of the page tiles (default pic.velmora.example)\n");
+    "  VELMORA_PICTURE_HOST  host[:port] of the page tiles (default pic.velmora.example)\n"
+    "  XDG_CACHE_HOME        where the reader pages are kept (default ~/.cache)\n");
 
 // The words QCommandLineParser itself writes into the help and its errors; translated
 // with ours, so a Chinese command line has no English headings.
@@ -73,40 +80,65 @@ const char *const Epilogue = QT_TRANSLATE_NOOP(
 
 CommandLine::CommandLine()
     : m_first(QStringLiteral("first"),
-              tr("First page of the range (default 1)."), QStringLiteral("N"))
+              tr("First page of the range (see --last)."), QStringLiteral("N"))
     , m_last(QStringLiteral("last"),
-             tr("Last page of the range (default: the issue's page count - 1, "
-                            "as the window after 初始化)."),
+             tr("Last page of the range. Without --first and --last the range is "
+                "the whole issue: pages 1 to N-1 for 共N页, and page 0 and page N "
+                "when the site serves them (one request each finds out)."),
              QStringLiteral("N"))
     , m_proxy(QStringLiteral("proxy"),
-              tr("Fetch the tiles through the system proxy (the window's 使用IE代理 box)."))
+              tr("Send every request (reader page, layout query, tiles) through the "
+                 "HTTP proxy URL, http://[user:password@]host:port; the "
+                 "credentials go to the proxy only."),
+              QStringLiteral("URL"))
+    , m_systemProxy(QStringLiteral("system-proxy"),
+                    tr("Fetch the tiles through the desktop's proxy (the window's "
+                       "使用IE代理 box)."))
+    , m_archive(QStringLiteral("download-archive"),
+                tr("Skip, without a request, every address whose item id is listed "
+                   "in FILE; append the item id and title of each issue that ends "
+                   "complete (and packed when asked). Created when missing."),
+                QStringLiteral("FILE"))
+    , m_errorFile(QStringLiteral("error-file"),
+                  tr("Append every address that did not end complete to FILE, after "
+                     "a # line with its exit status and reason, so FILE can be given "
+                     "to --input later."),
+                  QStringLiteral("FILE"))
+    , m_simulate(QStringLiteral("simulate"),
+                 tr("Initialise each address and print what a run would do (title, "
+                    "pages, tiles per page, folder, books) without fetching a tile "
+                    "or making the issue folder."))
+    , m_writeInfo(QStringLiteral("write-info"),
+                  tr("Write <issue folder>/info.json once the issue is complete: "
+                     "title, address, ids, pages and per page its size and SHA-256."))
     , m_cbz(QStringLiteral("cbz"),
             tr("Pack each complete issue into <issue folder>.cbz (pages stored "
                            "in order, ComicInfo.xml)."))
     , m_pdf(QStringLiteral("pdf"),
             tr("Pack each complete issue into <issue folder>.pdf (one page per "
                            "image, JPEGs embedded unchanged)."))
-    , m_output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+    , m_output(QStringList() << QStringLiteral("o") << QStringLiteral("output"),
                tr("Write index.html, the issue folders and the books into DIR "
                               "(default: the current directory; created when missing)."),
                QStringLiteral("DIR"))
-    , m_input(QStringList{QStringLiteral("i"), QStringLiteral("input")},
+    , m_input(QStringList() << QStringLiteral("i") << QStringLiteral("input"),
               tr("Read more addresses from FILE, one a line, after those given as "
                              "arguments; blank lines and lines starting with # are skipped. "
                              "- reads standard input."),
               QStringLiteral("FILE"))
-    , m_quiet(QStringList{QStringLiteral("q"), QStringLiteral("quiet")},
+    , m_quiet(QStringList() << QStringLiteral("q") << QStringLiteral("quiet"),
               tr("Print nothing but errors."))
     // For the test suite only, hidden from --help: the fixed pauses (1000 ms after each
     // tile request, 2000 ms before each automatic press, ...) shrink to almost nothing.
     , m_testPauses(QStringLiteral("test-pauses"))
-    , m_help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+    , m_help(QStringList() << QStringLiteral("h") << QStringLiteral("help"),
              tr("Show this help and exit."))
     , m_version(QStringLiteral("version"), tr("Show the version and exit."))
 {
     m_testPauses.setFlags(QCommandLineOption::HiddenFromHelp);
     m_parser.setApplicationDescription(tr(Description));
-    m_parser.addOptions({m_first, m_last, m_proxy, m_cbz, m_pdf, m_output, m_input, m_quiet,
+    m_parser.addOptions({m_first, m_last, m_proxy, m_systemProxy, m_cbz, m_pdf, m_writeInfo,
+                         m_output, m_input, m_archive, m_errorFile, m_simulate, m_quiet,
                          m_testPauses, m_help, m_version});
     m_parser.addPositionalArgument(QStringLiteral("URL"),
                                    tr("Reader page address of an issue."),
@@ -125,7 +157,13 @@ CommandLine::Mode CommandLine::parse(const QStringList &arguments)
         return Mode::Version;
 
     m_options.addresses = m_parser.positionalArguments();
-    m_options.proxy = m_parser.isSet(m_proxy);
+    m_options.systemProxy = m_parser.isSet(m_systemProxy);
+    m_options.archiveFile = m_parser.value(m_archive);
+    m_options.errorFile = m_parser.value(m_errorFile);
+    m_options.simulate = m_parser.isSet(m_simulate);
+    m_options.writeInfo = m_parser.isSet(m_writeInfo);
+    if (!proxyOption())
+        return Mode::Error;
     m_options.books.cbz = m_parser.isSet(m_cbz);
     m_options.books.pdf = m_parser.isSet(m_pdf);
     m_options.quiet = m_parser.isSet(m_quiet);
@@ -157,7 +195,9 @@ CommandLine::Mode CommandLine::parse(const QStringList &arguments)
             return Mode::Error;
         }
         // The window has boxes for everything else; only packing goes beyond it.
-        for (const QCommandLineOption *option : {&m_first, &m_last, &m_proxy, &m_output, &m_quiet}) {
+        for (const QCommandLineOption *option :
+             {&m_first, &m_last, &m_proxy, &m_systemProxy, &m_output, &m_quiet, &m_archive,
+              &m_errorFile, &m_simulate, &m_writeInfo}) {
             if (m_parser.isSet(*option)) {
                 m_error = tr("--%1 needs an address to download; without one the "
                              "window opens, where only --cbz and --pdf apply")
@@ -185,6 +225,26 @@ bool CommandLine::pageOption(const QCommandLineOption &option, std::optional<int
         return false;
     }
     value = page;
+    return true;
+}
+
+bool CommandLine::proxyOption()
+{
+    if (!m_parser.isSet(m_proxy))
+        return true;
+    const QString text = m_parser.value(m_proxy).trimmed();
+    const QUrl url(text, QUrl::StrictMode);
+    const bool isProxy = url.isValid() && url.scheme() == QStringLiteral("http")
+                         && !url.host().isEmpty() && url.port() > 0
+                         && (url.path().isEmpty() || url.path() == QStringLiteral("/"))
+                         && !url.hasQuery() && !url.hasFragment();
+    if (!isProxy) {
+        m_error = tr("--proxy: '%1' is not a proxy address "
+                     "(http://[user:password@]host:port)")
+                      .arg(m_parser.value(m_proxy));
+        return false;
+    }
+    m_options.proxyUrl = url.toString(QUrl::RemovePath | QUrl::FullyEncoded);
     return true;
 }
 

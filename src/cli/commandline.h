@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "cli/issuebooks.h"
+#include "app/issuebooks.h"
 
 namespace velmora {
 
@@ -18,7 +18,12 @@ struct CliOptions
     QStringList addresses;     // from the arguments, then from every --input file
     std::optional<int> first;  // --first
     std::optional<int> last;   // --last
-    bool proxy = false;        // --proxy: the 使用IE代理 box
+    bool systemProxy = false;  // --system-proxy: the 使用IE代理 box
+    QString proxyUrl;          // --proxy: every request through this proxy
+    QString archiveFile;       // --download-archive
+    QString errorFile;         // --error-file
+    bool simulate = false;     // --simulate
+    bool writeInfo = false;    // --write-info
     BookChoice books;          // --cbz, --pdf
     QString outputDir;         // --output, or the current directory
     bool quiet = false;
@@ -28,8 +33,9 @@ struct CliOptions
 // The exit statuses of the program.
 enum ExitStatus {
     ExitComplete = 0,    // every page of every address is there
-    ExitIncomplete = 1,  // some page is still missing, or a run or a book failed
-    ExitUsage = 2,       // a usage error, or an address that could not be initialised
+    ExitIncomplete = 1,  // some page is still missing, or a book was not written
+    ExitUsage = 2,       // a usage error: option, page range, output folder
+    ExitUnreadable = 3,  // an address that could not be read: network, HTTP, not a reader page
     ExitStopped = 130,   // stopped by SIGINT or SIGTERM
 };
 
@@ -64,11 +70,17 @@ public:
 private:
     bool readInputFile(const QString &file);
     bool pageOption(const QCommandLineOption &option, std::optional<int> &value);
+    bool proxyOption();
 
     QCommandLineParser m_parser;
     QCommandLineOption m_first;
     QCommandLineOption m_last;
     QCommandLineOption m_proxy;
+    QCommandLineOption m_systemProxy;
+    QCommandLineOption m_archive;
+    QCommandLineOption m_errorFile;
+    QCommandLineOption m_simulate;
+    QCommandLineOption m_writeInfo;
     QCommandLineOption m_cbz;
     QCommandLineOption m_pdf;
     QCommandLineOption m_output;

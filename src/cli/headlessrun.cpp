@@ -12,6 +12,8 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -19,12 +21,17 @@
 #include "app/appstate.h"
 #include "app/errormessage.h"
 #include "cli/cliview.h"
-#include "cli/issuebooks.h"
+#include "app/issuebooks.h"
+#include "cli/issueinfo.h"
 #include "cli/progressline.h"
+#include "cli/queuefiles.h"
 #include "cli/stopsignal.h"
 #include "core/book.h"
 #include "core/encoding.h"
+#include "core/http.h"
 #include "core/naming.h"
+#include "core/proxy.h"
+#include "core/readerpage.h"
 
 namespace velmora {
 
@@ -32,6 +39,8 @@ namespace {
 
 // How often the live line and the count of finished pages are brought up to date.
 constexpr int RefreshMs = 250;
+// Requests for the first tile of page 0 or page N while the failure may pass.
+constexpr int ProbeAttempts = 3;
 // How long a run may go on with no worker alive before it counts as stalled: far more
 // than the two-second waits between a download and the assembly.
 constexpr qint64 StallMs = 60000;
@@ -53,12 +62,12 @@ int boxNumber(const CliView &view, MainView::Box box)
 struct HeadlessRun::Issue
 {
     explicit Issue(const CliOptions &options)
-        : view(options.proxy)
+        : view(options.systemProxy)
         , progress(ProgressLine::styleFor(options.quiet))
         , actions(std::make_unique<Actions>(state, view, SiteConfig::fromEnvironment(),
                                             pausesFor(options.testPauses)))
     {
-        actions->setProxyTicked(options.proxy);
+        actions->setProxyTicked(options.systemProxy);
         QObject::connect(actions.get(), &Actions::workerStarted, actions.get(),
                          [this](QThread *worker) { workers << worker; });
     }
@@ -96,6 +105,8 @@ int HeadlessRun::exec()
         return ExitUsage;
     }
     m_options.outputDir = dir;
+    // Every request of the run, reader pages included, through the proxy given.
+    SetFixedProxy(m_options.proxyUrl.toStdString());
 
     int status = ExitComplete;
     for (const QString &address : m_options.addresses) {
@@ -110,8 +121,31 @@ int HeadlessRun::runIssue(const QString &address)
 {
     m_issues.push_back(std::make_unique<Issue>(m_options));
     Issue &issue = *m_issues.back();
+    QString reason;
+    const int status = runIssue(issue, address, reason);
+    if (status != ExitComplete && !m_options.errorFile.isEmpty()) {
+        const QString entry = QStringLiteral("# exit %1: %2\n%3\n")
+                                  .arg(status)
+                                  .arg(OneLine(reason), OneLine(address));
+        const QString failure = AppendLines(m_options.errorFile, entry.toUtf8());
+        if (!failure.isEmpty())
+            issue.progress.error(tr("cannot write the error file \"%1\": %2")
+                                     .arg(m_options.errorFile, failure));
+    }
+    return status;
+}
+
+int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
+{
     CliView &view = issue.view;
     ProgressLine &progress = issue.progress;
+    // Ends the issue with `status`, the error printed and kept as the reason.
+    const auto fail = [&](int status, const QString &text) {
+        progress.discard();
+        reason = text;
+        progress.error(issue.name + QStringLiteral(": ") + text);
+        return status;
+    };
 
     issue.state.AppDir = m_options.outputDir.toStdString() + "/";
     view.setBoxText(MainView::Box::ISBN, address);
@@ -126,45 +160,111 @@ int HeadlessRun::runIssue(const QString &address)
     issue.name = address;
     progress.setName(address);
 
-    // Initialise. A stop meanwhile waits for its end: it writes index.html.
+    const QString itemId =
+        QString::fromStdString(GbkToUtf8(ParseItemId(Utf8ToGbk(address.trimmed().toStdString()))));
+    if (!m_options.archiveFile.isEmpty() && ArchiveHolds(m_options.archiveFile, itemId)) {
+        progress.note(tr("item %1 is in the download archive; skipped").arg(itemId));
+        progress.discard();
+        return ExitComplete;
+    }
+
+    // The reader page is a working copy: it goes to the cache, not among the issues.
+    static const QRegularExpression plainId(QStringLiteral("^[0-9A-Za-z_-]{1,64}$"));
+    const QString cacheDir =
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+        + QStringLiteral("/velmora-downloader/")
+        + (plainId.match(itemId).hasMatch() ? itemId : QStringLiteral("other"));
+    if (!QDir().mkpath(cacheDir))
+        return fail(ExitUsage, tr("cannot create the cache folder \"%1\"").arg(cacheDir));
+    issue.state.ReaderPageFile = (cacheDir + QStringLiteral("/index.html")).toStdString();
+    issue.state.DryRun = m_options.simulate;
+
+    // Initialise. A stop meanwhile waits for its end: it writes the reader page.
     m_stage = Stage::Initialising;
     try {
         issue.actions->Button1Click();
+    } catch (const DiskError &e) {
+        m_stage = Stage::Idle;
+        return fail(ExitUsage, ErrorMessage(e));
     } catch (const std::exception &e) {
         m_stage = Stage::Idle;
-        progress.discard();
-        progress.error(address + QStringLiteral(": ") + ErrorMessage(e));
-        return ExitUsage;
+        return fail(ExitUnreadable, ErrorMessage(e));
     }
     m_stage = Stage::Idle;
     if (StopSignal::flag())
         exitStopped();
 
-    const QString title = QString::fromStdString(GbkToUtf8(issue.state.MagazineTitle));
-    issue.name = title.isEmpty() ? address : title;
+    const QString title = QString::fromStdString(issue.state.IssueTitle);
+    const QString folderTitle = QString::fromStdString(GbkToUtf8(issue.state.MagazineTitle));
+    issue.name = !folderTitle.isEmpty() ? folderTitle : !title.isEmpty() ? title : address;
     progress.setName(issue.name);
 
-    // The range: the window's after Initialise, unless given.
-    if (m_options.first)
-        view.setBoxText(MainView::Box::Edit4, QString::number(*m_options.first));
-    if (m_options.last)
-        view.setBoxText(MainView::Box::Edit7, QString::number(*m_options.last + 1));
+    // The range: the whole issue (what the site serves of pages 0 to N), or the one given.
+    int pageCount = 0;
     try {
-        issue.first = boxNumber(view, MainView::Box::Edit4);
-        issue.last = boxNumber(view, MainView::Box::Edit7) - 1;
+        pageCount = boxNumber(view, MainView::Box::Edit7);
     } catch (const std::exception &e) {
-        progress.discard();
-        progress.error(address + QStringLiteral(": ") + ErrorMessage(e));
-        return ExitUsage;
+        return fail(ExitUnreadable, ErrorMessage(e));
     }
-    if (issue.first > issue.last) {
+    const bool probeFirst = !m_options.first;
+    const bool probeLast = !m_options.last;
+    issue.first = m_options.first.value_or(0);
+    issue.last = m_options.last.value_or(pageCount);
+    if (issue.first > pageCount || issue.last > pageCount)
+        return fail(ExitUsage, tr("pages %1 to %2 reach past the issue's pages: it shows 共%3页, "
+                                  "pages 0 to %3 at most")
+                                   .arg(issue.first)
+                                   .arg(issue.last)
+                                   .arg(pageCount));
+    if (issue.first > issue.last)
+        return fail(ExitUsage, tr("nothing to download: the range %1 to %2 is empty")
+                                   .arg(issue.first)
+                                   .arg(issue.last));
+
+    if (m_options.simulate) {
+        simulate(issue, pageCount, issue.first, issue.last, probeFirst, probeLast);
         progress.discard();
-        progress.error(tr("%1: nothing to download: the range %2 to %3 is empty")
-                           .arg(address)
-                           .arg(issue.first)
-                           .arg(issue.last));
-        return ExitUsage;
+        return ExitComplete;
     }
+
+    // Page 0 and page N are the issue's only when the site serves them. A stop meanwhile
+    // waits for the probes' ends: each writes its tile whole or not at all.
+    QStringList probeNotes;
+    try {
+        for (const bool atStart : {true, false}) {
+            if (!(atStart ? probeFirst : probeLast))
+                continue;
+            const int page = atStart ? 0 : pageCount;
+            QString why;
+            if (probePage(issue, page, why)) {
+                if (!why.isEmpty())
+                    probeNotes << tr("page %1 kept in the range: %2").arg(page).arg(why);
+                continue;
+            }
+            probeNotes << tr("page %1 is not served (%2)").arg(page).arg(why);
+            if (atStart)
+                issue.first = 1;
+            else
+                issue.last = pageCount - 1;
+        }
+    } catch (const DiskError &e) {
+        return fail(ExitUsage, ErrorMessage(e));
+    }
+    if (StopSignal::flag())
+        exitStopped();
+    if (issue.first > issue.last)
+        return fail(ExitUnreadable, tr("the site serves no page of the issue"));
+    view.setBoxText(MainView::Box::Edit4, QString::number(issue.first));
+    view.setBoxText(MainView::Box::Edit7, QString::number(issue.last + 1));
+    // In place of the window's invitation to click: what Initialise found.
+    progress.note(tr("pages %1 to %2 (共%3页), %4 tiles per page, into \"%5\"")
+                      .arg(issue.first)
+                      .arg(issue.last)
+                      .arg(pageCount)
+                      .arg(issue.state.TilesPerPage)
+                      .arg(QString::fromStdString(issue.state.SaveDir)));
+    for (const QString &note : std::as_const(probeNotes))
+        progress.note(note);
     progress.setRange(issue.last - issue.first + 1, issue.state.TilesPerPage);
     countPagesDone(issue);
 
@@ -200,44 +300,152 @@ int HeadlessRun::runIssue(const QString &address)
     countPagesDone(issue);
     // Nothing of this issue may go on fetching while the next one runs.
     stopWorkers(issue);
+    const std::map<int, bool> joins = issue.actions->pageJoins();
     issue.actions.reset();
     m_stage = Stage::Idle;
 
     if (view.outcome() != CliView::Outcome::Complete) {
         progress.finish();
-        if (view.outcome() == CliView::Outcome::GaveUp)
+        if (view.outcome() == CliView::Outcome::GaveUp) {
+            reason = view.label();
             progress.error(issue.name + QStringLiteral(": ") + view.label());
+            // Why each page is missing, after the window's text.
+            for (const QString &line : view.labelToolTip().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                progress.error(issue.name + QStringLiteral(": ") + line);
+        } else {
+            reason = view.errorText();
+        }
         return ExitIncomplete;
     }
     progress.finish();
 
-    if (!m_options.books.any())
-        return ExitComplete;
     m_stage = Stage::Packing;
     try {
         for (const std::string &book :
              PackIssue(issue.state, issue.first, issue.last, m_options.books, &StopSignal::flag()))
             progress.note(tr("wrote %1").arg(QString::fromStdString(book)));
+        if (m_options.writeInfo) {
+            const std::string info =
+                WriteIssueInfo(issue.state, pageCount, issue.first, issue.last, joins);
+            progress.note(tr("wrote %1").arg(QString::fromStdString(info)));
+        }
     } catch (const PackingStopped &) {
         exitStopped();
     } catch (const std::exception &e) {
         m_stage = Stage::Idle;
-        progress.error(ErrorMessage(e));
+        reason = ErrorMessage(e);
+        progress.error(reason);
         return ExitIncomplete;
     }
     m_stage = Stage::Idle;
+
+    if (!m_options.archiveFile.isEmpty()) {
+        const QString line = OneLine(itemId) + QLatin1Char(' ') + OneLine(title) + QLatin1Char('\n');
+        const QString failure = AppendLines(m_options.archiveFile, line.toUtf8());
+        if (!failure.isEmpty())
+            progress.error(tr("cannot write the download archive \"%1\": %2")
+                               .arg(m_options.archiveFile, failure));
+    }
     return ExitComplete;
+}
+
+bool HeadlessRun::probePage(Issue &issue, int page, QString &why)
+{
+    const AppState &state = issue.state;
+    const std::string tileFile = TileFile(state.SaveDir, page, 0);
+    if (GetFileSize(PageImage(state.SaveDir, page)) > 0 || GetFileSize(tileFile) > 0)
+        return true;
+
+    TileRequest request;
+    request.url = TileUrl(state.PicBaseUrl, page, 0);
+    request.referer = state.ReaderAddress;
+    request.file = tileFile;
+    request.pause = pausesFor(m_options.testPauses).afterTileRequest;
+    if (m_options.systemProxy) {
+        GetIEProxy("http", request.proxyHost, request.proxyPort,
+                   SiteConfig::fromEnvironment().picturePrefix() + "/");
+        request.useProxy = request.proxyPort != 0;
+    }
+    for (int attempt = 1;; ++attempt) {
+        try {
+            DownloadTile(request);
+            if (GetFileSize(tileFile) > 0)
+                return true;
+            std::remove(tileFile.c_str());
+            why = tr("an empty answer");
+            return false;
+        } catch (const DiskError &) {
+            throw;
+        } catch (const Error &e) {
+            const long code = e.code();
+            why = ErrorMessage(e);
+            // The site says the page is not there; anything else may pass.
+            if ((code >= 400 && code <= 499) || (code >= 200 && code <= 299))
+                return false;
+            if (attempt >= ProbeAttempts)
+                return true;
+        }
+    }
+}
+
+void HeadlessRun::simulate(const Issue &issue, int pageCount, int first, int last,
+                           bool probeFirst, bool probeLast)
+{
+    const AppState &state = issue.state;
+    const QString folder = QString::fromStdString(state.SaveDir);
+    QString pages = tr("pages %1 to %2").arg(probeFirst ? 1 : first).arg(probeLast ? pageCount - 1 : last);
+    if (probeFirst && probeLast)
+        pages += tr(", and page 0 and page %1 if the site serves them").arg(pageCount);
+    else if (probeFirst)
+        pages += tr(", and page 0 if the site serves it");
+    else if (probeLast)
+        pages += tr(", and page %1 if the site serves it").arg(pageCount);
+    QStringList books;
+    if (m_options.books.cbz)
+        books << QString::fromStdString(BookPath(state.SaveDir, ".cbz"));
+    if (m_options.books.pdf)
+        books << QString::fromStdString(BookPath(state.SaveDir, ".pdf"));
+    if (m_options.writeInfo)
+        books << folder + QStringLiteral("/info.json");
+    const QString text = tr("%1\n  title: %2\n  pages: 共%3页; %4\n  tiles per page: %5\n"
+                            "  folder: %6\n  books: %7\n")
+                             .arg(QString::fromStdString(state.ReaderAddress),
+                                  QString::fromStdString(state.IssueTitle))
+                             .arg(pageCount)
+                             .arg(pages)
+                             .arg(state.TilesPerPage)
+                             .arg(folder, books.isEmpty() ? tr("none") : books.join(QStringLiteral(", ")));
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
 }
 
 void HeadlessRun::countPagesDone(Issue &issue)
 {
     if (issue.last < issue.first)
         return;
+    int fetched = 0;
+    long long tiles = 0;
     for (int page = issue.first; page <= issue.last; ++page) {
         if (!issue.pagesDone.count(page) && GetFileSize(PageImage(issue.state.SaveDir, page)) > 0)
             issue.pagesDone.insert(page);
+        if (issue.pagesDone.count(page)) {
+            ++fetched;
+            tiles += issue.state.TilesPerPage;
+            continue;
+        }
+        // A page whose tiles are all on disk only waits for its stitch.
+        int present = 0;
+        for (int tile = 0; tile < issue.state.TilesPerPage; ++tile) {
+            if (GetFileSize(TileFile(issue.state.SaveDir, page, tile)) > 0)
+                ++present;
+        }
+        tiles += present;
+        if (present == issue.state.TilesPerPage && present > 0)
+            ++fetched;
     }
     issue.progress.setPagesDone(static_cast<int>(issue.pagesDone.size()));
+    issue.progress.setPagesFetched(fetched, tiles);
 }
 
 void HeadlessRun::onStopRequested()

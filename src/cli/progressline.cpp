@@ -18,8 +18,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The rate is taken over the tiles of the last few seconds, so it follows changes.
-constexpr auto RateWindow = std::chrono::seconds(10);
+// The rate is taken over the tiles of the last minute: it follows changes without
+// jumping with every pause of the site.
+constexpr auto RateWindow = std::chrono::seconds(60);
 
 int terminalColumns()
 {
@@ -149,6 +150,12 @@ void ProgressLine::tileFetched()
         m_recentTiles.pop_front();
 }
 
+void ProgressLine::setPagesFetched(int pages, long long tiles)
+{
+    m_pagesFetched = pages;
+    m_tilesPresent = tiles;
+}
+
 void ProgressLine::setPagesDone(int pages)
 {
     if (m_pagesDoneAtStart < 0)
@@ -174,7 +181,10 @@ QString ProgressLine::liveText(int columns) const
     QString figures;
     if (!m_stage.isEmpty())
         figures += QStringLiteral("  ") + m_stage;
-    if (m_pages > 0)
+    if (m_pages > 0 && m_tilesPresent >= 0 && m_pagesDone < m_pages)
+        figures += QStringLiteral("  ")
+                   + tr("%1 fetched, %2 stitched of %3 pages").arg(m_pagesFetched).arg(m_pagesDone).arg(m_pages);
+    else if (m_pages > 0)
         figures += QStringLiteral("  ") + tr("%1/%2 pages").arg(m_pagesDone).arg(m_pages);
     if (m_tiles > 0)
         figures += QStringLiteral("  ") + tr("%1 tiles").arg(m_tiles);
@@ -185,11 +195,17 @@ QString ProgressLine::liveText(int columns) const
         const double rate = tilesPerSecond();
         if (rate > 0) {
             figures += QStringLiteral("  ") + tr("%1 tiles/s").arg(rate, 0, 'f', 1);
-            // Tiles of the pages still missing, less those fetched for them already.
-            const long long missing = static_cast<long long>(m_pages - m_pagesDone) * m_tilesPerPage;
-            const long long forDonePages =
-                static_cast<long long>(m_pagesDone - std::max(0, m_pagesDoneAtStart)) * m_tilesPerPage;
-            const long long left = std::max(0LL, missing - std::max(0LL, m_tiles - forDonePages));
+            // Tiles of the range not on disk yet, when they were counted there; else the
+            // tiles of the pages still missing, less those fetched for them already.
+            long long left = 0;
+            if (m_tilesPresent >= 0) {
+                left = std::max(0LL, static_cast<long long>(m_pages) * m_tilesPerPage - m_tilesPresent);
+            } else {
+                const long long missing = static_cast<long long>(m_pages - m_pagesDone) * m_tilesPerPage;
+                const long long forDonePages =
+                    static_cast<long long>(m_pagesDone - std::max(0, m_pagesDoneAtStart)) * m_tilesPerPage;
+                left = std::max(0LL, missing - std::max(0LL, m_tiles - forDonePages));
+            }
             figures += QStringLiteral("  ") + tr("ETA %1").arg(duration(static_cast<long long>(left / rate + 0.5)));
         }
     }

@@ -34,6 +34,9 @@ public:
     void tileFetched();
     // How many pages of the range have their image now.
     void setPagesDone(int pages);
+    // How many pages of the range have all their tiles on disk or their image, and how
+    // many tiles of the range that makes (a page with its image counts all of its tiles).
+    void setPagesFetched(int pages, long long tiles);
     // Redraws the live line now; for a timer.
     void refresh();
 
@@ -65,6 +68,8 @@ private:
     int m_tilesPerPage = 0;
     int m_pagesDone = 0;
     int m_pagesDoneAtStart = -1;
+    int m_pagesFetched = 0;
+    long long m_tilesPresent = -1;
     long long m_tiles = 0;
     std::deque<std::chrono::steady_clock::time_point> m_recentTiles;
     std::chrono::steady_clock::time_point m_started;

@@ -29,6 +29,7 @@ struct BookPage
 struct Book
 {
     std::string title;
+    std::string web;  // the reader address; empty when not known
     std::vector<BookPage> pages;
 };
 

@@ -80,7 +80,10 @@ std::string ComicInfoXml(const Book &book)
                       "<ComicInfo xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
                       "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
     xml += "  <Title>" + escapeXml(book.title) + "</Title>\n";
+    if (!book.web.empty())
+        xml += "  <Web>" + escapeXml(book.web) + "</Web>\n";
     xml += "  <PageCount>" + std::to_string(book.pages.size()) + "</PageCount>\n";
+    xml += "  <LanguageISO>zh</LanguageISO>\n";
     xml += "  <Pages>\n";
     for (std::size_t i = 0; i < book.pages.size(); ++i) {
         const BookPage &page = book.pages[i];

@@ -25,6 +25,12 @@ namespace velmora {
 
 namespace {
 
+std::string &fixedProxy()
+{
+    static std::string proxy;
+    return proxy;
+}
+
 struct EasyDeleter
 {
     void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
@@ -241,6 +247,11 @@ public:
         set(CURLOPT_NOPROGRESS, 0L);
         set(CURLOPT_XFERINFOFUNCTION, checkPace);
         set(CURLOPT_XFERINFODATA, static_cast<void *>(this));
+        if (!FixedProxy().empty()) {
+            set(CURLOPT_PROXY, FixedProxy().c_str());
+            set(CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+            set(CURLOPT_NOPROXY, "");
+        }
     }
 
     ~Transfer()
@@ -446,6 +457,16 @@ void fetchTileOnce(Transfer &transfer, const TileRequest &request)
 
 } // namespace
 
+void SetFixedProxy(const std::string &url)
+{
+    fixedProxy() = url;
+}
+
+const std::string &FixedProxy()
+{
+    return fixedProxy();
+}
+
 CurlGlobal::CurlGlobal()
 {
     const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -504,11 +525,13 @@ int DownloadTile(const TileRequest &request)
 
     // Without a ticked proxy the request goes out directly, whatever http_proxy says; with
     // one it goes through it for every host, whatever no_proxy says.
+    // The run's fixed proxy, set up with the transfer, comes before both.
     std::string proxy;
     if (request.useProxy && !request.proxyHost.empty())
         proxy = request.proxyHost + ":" + std::to_string(request.proxyPort);
-    transfer.set(CURLOPT_PROXY, proxy.c_str());
-    if (!proxy.empty()) {
+    if (FixedProxy().empty())
+        transfer.set(CURLOPT_PROXY, proxy.c_str());
+    if (!proxy.empty() && FixedProxy().empty()) {
         transfer.set(CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
         transfer.set(CURLOPT_NOPROXY, "");
     }

@@ -31,6 +31,13 @@ struct TransferLimits
     long maxRedirects = 15;
 };
 
+// The proxy every request of the process goes through, "http://[user:password@]host:port":
+// reader page, layout query and tiles, whatever the environment or a tile request's own
+// proxy say. The credentials go to the proxy only. Empty (the default): none. Set it
+// before the first request; requests read it without a lock.
+void SetFixedProxy(const std::string &url);
+const std::string &FixedProxy();
+
 // Fetches `url` (http or https only, redirects included) into `path`, written whole or
 // not at all; the body goes straight to a temporary file beside `path`. The
 // environment's proxy settings apply, as for a browser download. Throws Error naming

@@ -1,7 +1,11 @@
 #include "core/readerpage.h"
 
 #include <cstddef>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
 
+#include "core/encoding.h"
 #include "core/error.h"
 #include "core/text.h"
 
@@ -81,6 +85,86 @@ std::string HarmlessTitle(const std::string &title)
             harmless[i] = '_';
     }
     return harmless;
+}
+
+std::string ParseShownTitle(const std::string &page)
+{
+    const int p = TextPos(TitleOpen, page);
+    if (p == 0)
+        return {};
+    const std::string text = TextBefore(
+        TextSlice(page, p + static_cast<int>(TitleOpen.size()), TitleWindow), TitleClose);
+    const bool named = text.find(SiteNameGbk()) != std::string::npos;
+    std::string title = Trim(GbkToUtf8(named ? TextBefore(text, SiteNameGbk()) : text));
+    // The separator before the site's name.
+    while (!title.empty() && std::string_view(" -_|\t").find(title.back()) != std::string_view::npos)
+        title.pop_back();
+    return Trim(DecodeCharacterReferences(title));
+}
+
+namespace {
+
+void appendUtf8(std::string &out, unsigned long code)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+} // namespace
+
+std::string DecodeCharacterReferences(const std::string &text)
+{
+    static const std::pair<std::string_view, std::string_view> named[] = {
+        {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", " "}};
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t end = text[i] == '&' ? text.find(';', i) : std::string::npos;
+        if (end == std::string::npos || end - i > 10) {
+            out += text[i++];
+            continue;
+        }
+        const std::string_view name(text.data() + i + 1, end - i - 1);
+        bool done = false;
+        if (name.size() > 1 && name[0] == '#') {
+            const bool hex = name[1] == 'x' || name[1] == 'X';
+            const std::string digits(name.substr(hex ? 2 : 1));
+            char *rest = nullptr;
+            const unsigned long code = digits.empty() ? 0 : std::strtoul(digits.c_str(), &rest, hex ? 16 : 10);
+            if (!digits.empty() && rest && *rest == '\0' && code > 0 && code <= 0x10FFFF
+                && (code < 0xD800 || code > 0xDFFF)) {
+                appendUtf8(out, code);
+                done = true;
+            }
+        } else {
+            for (const auto &[key, value] : named) {
+                if (name == key) {
+                    out += value;
+                    done = true;
+                    break;
+                }
+            }
+        }
+        if (done) {
+            i = end + 1;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
 }
 
 std::string ParsePageCount(const std::string &page)

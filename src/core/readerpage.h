@@ -16,6 +16,14 @@ std::string ParseTitle(const std::string &page, const std::string &previousTitle
 // and the bidirectional overrides, are "?" in GBK already and so "_" by ParseTitle. A
 // control byte after a lead byte is made "_" with the lead byte.
 std::string HarmlessTitle(const std::string &title);
+// The title as the page shows it, for people and library programs rather than file
+// names: the text of "<title>" before the site's name, without the separator before it
+// (" - ", "_", "|"), character references decoded, trimmed; UTF-8. Empty without a title.
+std::string ParseShownTitle(const std::string &page);
+
+// "&amp;", "&lt;", "&gt;", "&quot;", "&apos;", "&nbsp;" and numeric references
+// ("&#40;", "&#x28;") of UTF-8 text decoded; anything else is left as it is.
+std::string DecodeCharacterReferences(const std::string &text);
 
 // The trimmed text in the 10 bytes after <b id="totalpage"> up to the first "<".
 std::string ParsePageCount(const std::string &page);

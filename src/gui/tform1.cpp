@@ -285,6 +285,12 @@ void TForm1::setLabel(const QString &text)
 {
     m_label3->setText(text);
     m_label3->adjustSize();
+    m_label3->setToolTip(QString());
+}
+
+void TForm1::setLabelToolTip(const QString &text)
+{
+    m_label3->setToolTip(text);
 }
 
 void TForm1::setPanel(int index, const QString &text)

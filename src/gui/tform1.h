@@ -58,6 +58,7 @@ public:
     QString boxText(Box box) const override;
     void setBoxText(Box box, const QString &text) override;
     void setLabel(const QString &text) override;
+    void setLabelToolTip(const QString &text) override;
     void setPanel(int index, const QString &text) override;
     void setButtonEnabled(Button button, bool enabled) override;
     bool isButtonEnabled(Button button) const override;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/issuebooks.h"
+#include "app/issuebooks.h"
 
 class TForm1;
 

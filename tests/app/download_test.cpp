@@ -230,6 +230,8 @@ TEST_F(Download, ATileThatNeverComesStopsTheRefill)
     EXPECT_TRUE(view.errors.isEmpty()) << view.errors.join("\n").toStdString();
     EXPECT_EQ(view.panels[1], QStringLiteral("补图停止"));
     EXPECT_EQ(view.label, QStringLiteral("第3页仍缺图片"));
+    // Why, beside the designed text: the last failure of a tile of the page.
+    EXPECT_EQ(view.labelToolTip, QStringLiteral("page 3: tile 0003_2_2.jpg: HTTP 404"));
     EXPECT_TRUE(view.enabled[Button::Downpic]);
     EXPECT_TRUE(view.enabled[Button::Button3]);
     EXPECT_EQ(view.entries("panel1: 补图开始").size(), 3);

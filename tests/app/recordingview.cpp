@@ -20,6 +20,7 @@ void RecordingView::setBoxText(Box box, const QString &text)
 void RecordingView::setLabel(const QString &text)
 {
     label = text;
+    labelToolTip.clear();
     record("label: " + text);
 }
 

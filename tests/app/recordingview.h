@@ -20,6 +20,7 @@ public:
     QString boxText(Box box) const override { return boxes.at(box); }
     void setBoxText(Box box, const QString &text) override;
     void setLabel(const QString &text) override;
+    void setLabelToolTip(const QString &text) override { labelToolTip = text; }
     void setPanel(int index, const QString &text) override;
     void setButtonEnabled(Button button, bool enabled) override;
     bool isButtonEnabled(Button button) const override { return enabled.at(button); }
@@ -49,6 +50,7 @@ public:
     std::map<Box, QString> boxes;
     std::map<Button, bool> enabled;
     QString label;
+    QString labelToolTip;
     QString panels[2];
     bool ticked = false;
     velmora::CompletionCounter counter;

@@ -28,6 +28,7 @@
 #include "support/freeport.h"
 #include "support/jpegfixture.h"
 #include "support/tempdir.h"
+#include "support/tinyproxy.h"
 
 namespace fs = std::filesystem;
 namespace site = velmora::site;
@@ -48,11 +49,19 @@ std::string pageFile(const std::string &dir, int page)
     return dir + name;
 }
 
+// The cache folder of every run of these tests: the reader pages go there.
+const TempDir &cacheHome()
+{
+    static const TempDir dir;
+    return dir;
+}
+
 // The program's environment: the fake site for both hosts, no display at all, and the
 // C locale, in which the command line's own messages are English.
 QProcessEnvironment headlessEnvironment(const site::FakeSite &fakeSite)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(cacheHome().path()));
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL", "LC_MESSAGES", "LANGUAGE"})
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
@@ -140,7 +149,7 @@ void expectStitched(const std::string &file, const site::Issue &issue, int page)
 site::Issue smallIssue()
 {
     site::Issue issue;
-    issue.pageCount = 8; // the range after Initialise: pages 1 to 7
+    issue.pageCount = 8; // the whole issue: pages 1 to 8
     issue.tilesPerPage = 12;
     issue.tileWidth = 40;
     issue.tileHeight = 50;
@@ -171,27 +180,34 @@ TEST(HeadlessRun, FailingTilesHealAndTheIssueEndsStitchedAndPacked)
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.output, "");
     // Not a terminal: one plain line per stage, in the window's words.
-    EXPECT_NE(run.errors.find(IssueFolder + ": 下载中 (0/7 pages)\n"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(IssueFolder + ": pages 1 to 8 (共8页), 12 tiles per page, into"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_NE(run.errors.find(IssueFolder + ": 下载中 (0/8 pages)\n"), std::string::npos) << run.errors;
     EXPECT_NE(run.errors.find("补图开始"), std::string::npos) << run.errors;
-    EXPECT_NE(run.errors.find(IssueFolder + ": 组图完毕 (7/7 pages)\n"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(IssueFolder + ": 组图完毕 (8/8 pages)\n"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("可以点击下载"), std::string::npos) << "there is nothing to click";
     EXPECT_EQ(run.errors.find("你的IE没有使用的代理服务器"), std::string::npos)
         << "no proxy was asked for";
     EXPECT_EQ(run.errors.find('\r'), std::string::npos);
 
-    // DIR holds index.html, the issue folder and the two books; the folder only pages.
+    // DIR holds the issue folder and the two books, the folder only pages; the reader
+    // page is in the cache folder.
     const std::string issueDir = out.file(IssueFolder);
-    EXPECT_EQ(namesIn(out.path()), (std::set<std::string>{"index.html", IssueFolder,
-                                                          IssueFolder + ".cbz", IssueFolder + ".pdf"}));
+    EXPECT_EQ(namesIn(out.path()), (std::set<std::string>{IssueFolder, IssueFolder + ".cbz",
+                                                          IssueFolder + ".pdf"}));
+    EXPECT_TRUE(fs::exists(cacheHome().file("velmora-downloader/547882/index.html")));
     std::set<std::string> pages;
-    for (int page = 1; page <= 7; ++page)
+    for (int page = 1; page <= 8; ++page)
         pages.insert(pageFile("", page).substr(1));
     EXPECT_EQ(namesIn(issueDir), pages);
-    for (int page = 1; page <= 7; ++page)
+    for (int page = 1; page <= 8; ++page)
         expectStitched(pageFile(issueDir, page), issue, page);
 
-    // The requests of the window's run: the reader page, the layout query, then every
-    // tile of the range until it came. A failed tile alone is asked for again; a
-    // truncated one is saved, fails its page's stitch, and the page is fetched again.
+    // The requests of the window's run: the reader page, the layout query, the first
+    // tile of page 0 (not served) and of page 8 (kept), then every tile of the range
+    // until it came. A failed tile alone is asked for again; a truncated one is saved,
+    // fails its page's stitch, and the page is fetched again.
     const std::vector<site::LoggedRequest> log = fakeSite.requests();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[0].method, "GET");
@@ -204,7 +220,9 @@ TEST(HeadlessRun, FailingTilesHealAndTheIssueEndsStitchedAndPacked)
         EXPECT_EQ(log[i].method, "GET") << log[i].path;
         ++asked[log[i].path.substr(log[i].path.rfind('/') + 1)];
     }
-    EXPECT_EQ(asked.size(), 7u * 12u) << "tiles outside the range, or some never asked for";
+    EXPECT_EQ(asked.size(), 8u * 12u + 1u) << "tiles outside the range, or some never asked for";
+    EXPECT_EQ(log[2].path.substr(log[2].path.rfind('/') + 1), "0000_1_1.jpg");
+    EXPECT_EQ(log[3].path.substr(log[3].path.rfind('/') + 1), "0008_1_1.jpg");
     std::map<std::string, int> expected;
     for (const auto &fault : scenario.faults)
         expected[fault.tile] = fault.times + 1;
@@ -224,8 +242,8 @@ TEST(HeadlessRun, FailingTilesHealAndTheIssueEndsStitchedAndPacked)
     int error = 0;
     zip_t *archive = zip_open((issueDir + ".cbz").c_str(), ZIP_RDONLY, &error);
     ASSERT_NE(archive, nullptr) << error;
-    ASSERT_EQ(zip_get_num_entries(archive, 0), 8);
-    for (int page = 1; page <= 7; ++page) {
+    ASSERT_EQ(zip_get_num_entries(archive, 0), 9);
+    for (int page = 1; page <= 8; ++page) {
         zip_stat_t stat;
         ASSERT_EQ(zip_stat_index(archive, static_cast<zip_uint64_t>(page - 1), 0, &stat), 0);
         EXPECT_EQ(pageFile("", page).substr(1), stat.name);
@@ -242,10 +260,10 @@ TEST(HeadlessRun, FailingTilesHealAndTheIssueEndsStitchedAndPacked)
     const std::string pdf = issueDir + ".pdf";
     const CommandResult check = runCommand({"qpdf", "--check", pdf});
     EXPECT_EQ(check.exitCode, 0) << check.output;
-    EXPECT_EQ(runCommand({"qpdf", "--show-npages", pdf}).output, "7\n");
+    EXPECT_EQ(runCommand({"qpdf", "--show-npages", pdf}).output, "8\n");
     TempDir images;
     ASSERT_EQ(runCommand({"pdfimages", "-all", pdf, images.file("p")}).exitCode, 0);
-    for (int page = 1; page <= 7; ++page) {
+    for (int page = 1; page <= 8; ++page) {
         char name[16];
         std::snprintf(name, sizeof name, "p-%03d.jpg", page - 1);
         EXPECT_EQ(velmora::ReadWholeFile(images.file(name)),
@@ -289,7 +307,10 @@ TEST(HeadlessRun, ATileThatNeverComesEndsWithStatusOneAndNamesThePage)
                                                  QStringLiteral("--cbz"), QStringLiteral("-o"),
                                                  q(out.path()), q(fakeSite.readerUrl(issue.itemId))});
     EXPECT_EQ(run.exitCode, 1) << run.errors;
-    EXPECT_NE(run.errors.find("velmora-downloader: " + IssueFolder + ": 第2页仍缺图片\n"),
+    // The designed text, then why the page is missing.
+    EXPECT_NE(run.errors.find("velmora-downloader: " + IssueFolder + ": 第2页仍缺图片\n"
+                              "velmora-downloader: " + IssueFolder
+                              + ": page 2: tile 0002_3_2.jpg: HTTP 404\n"),
               std::string::npos)
         << run.errors;
     // The other pages are there; no book of an incomplete issue.
@@ -300,7 +321,7 @@ TEST(HeadlessRun, ATileThatNeverComesEndsWithStatusOneAndNamesThePage)
     EXPECT_FALSE(fs::exists(issueDir + ".cbz"));
 }
 
-TEST(HeadlessRun, AnAddressThatCannotBeInitialisedGivesStatusTwoAndTheQueueGoesOn)
+TEST(HeadlessRun, AnAddressThatCannotBeReadGivesStatusThreeAndTheQueueGoesOn)
 {
     site::Issue issue = smallIssue();
     site::Scenario scenario;
@@ -319,7 +340,7 @@ TEST(HeadlessRun, AnAddressThatCannotBeInitialisedGivesStatusTwoAndTheQueueGoesO
                                                  QStringLiteral("--last"), QStringLiteral("2"),
                                                  QStringLiteral("-q"), QStringLiteral("-o"),
                                                  q(out.path())});
-    EXPECT_EQ(run.exitCode, 2) << run.errors;
+    EXPECT_EQ(run.exitCode, 3) << run.errors;
     // Quiet: the error of the first address and nothing else.
     EXPECT_EQ(run.errors.rfind("velmora-downloader: " + unreachable + ": ", 0), 0u) << run.errors;
     EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
@@ -369,6 +390,11 @@ TEST(HeadlessRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsFetched)
          "velmora-downloader: the address list \"/dev/zero\" has a line longer than 64 KiB (line 1)"},
         {{QStringLiteral("--quiet")},
          "velmora-downloader: --quiet needs an address to download; without one the window opens"},
+        // The old switch's habit: the address after --proxy is no proxy.
+        {{QStringLiteral("--proxy"), address},
+         "velmora-downloader: --proxy: '" + address.toStdString() + "' is not a proxy address"},
+        {{QStringLiteral("--proxy"), QStringLiteral("socks5://127.0.0.1:1080"), address},
+         "velmora-downloader: --proxy: 'socks5://127.0.0.1:1080' is not a proxy address"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -383,9 +409,10 @@ TEST(HeadlessRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsFetched)
     // --help names every option, the exit codes and the environment.
     const Outcome help = runDownloader(fakeSite, {QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char *text : {"--first", "--last", "--proxy", "--cbz", "--pdf", "--output", "--input",
-                             "--quiet", "--version", "Exit status:", "130", "VELMORA_MAIN_HOST",
-                             "VELMORA_PICTURE_HOST"})
+    for (const char *text : {"--first", "--last", "--proxy", "--system-proxy", "--cbz", "--pdf",
+                             "--output", "--input", "--download-archive", "--error-file",
+                             "--simulate", "--write-info", "--quiet", "--version", "Exit status:",
+                             "\n  3 ", "130", "VELMORA_MAIN_HOST", "VELMORA_PICTURE_HOST"})
         EXPECT_NE(help.output.find(text), std::string::npos) << text;
     EXPECT_EQ(help.output.find("test-pauses"), std::string::npos);
     EXPECT_EQ(runDownloader(fakeSite, {QStringLiteral("--version")}).output, "velmora-downloader 1.0\n");
@@ -648,7 +675,179 @@ TEST(HeadlessRun, SigintStopsWithStatus130AndLeavesOnlyWholeFiles)
         ++tiles;
     }
     EXPECT_GT(tiles, 0);
-    EXPECT_EQ(namesIn(out.path()), (std::set<std::string>{"index.html", IssueFolder}));
+    EXPECT_EQ(namesIn(out.path()), (std::set<std::string>{IssueFolder}));
+}
+
+int tileRequests(const site::FakeSite &fakeSite)
+{
+    int count = 0;
+    for (const site::LoggedRequest &request : fakeSite.requests())
+        count += request.path.find("/data/magazine/") != std::string::npos;
+    return count;
+}
+
+TEST(HeadlessRun, TheWholeIssueIsWhatTheSiteServesWithOneProbeForEachEnd)
+{
+    struct Case
+    {
+        bool fromZero;
+        int first, last;      // the pages the run covers
+        std::string unserved; // the probe the site refuses
+        std::vector<site::Fault> faults;
+    };
+    const Case cases[] = {
+        // A probe that fails for a passing reason is tried again, and its page kept.
+        {false, 1, 4, "0000_1_1.jpg", {{"0004_1_1.jpg", site::FaultKind::Status500, 1, 0}}},
+        {true, 0, 3, "0004_1_1.jpg", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fromZero ? "pages 0..N-1" : "pages 1..N");
+        site::Issue issue = smallIssue();
+        issue.pageCount = 4;
+        issue.pagesFromZero = c.fromZero;
+        // The title as the reader page shows it: "(", ":" and "/", a character reference.
+        issue.titleText = "样刊周报2011&#40;05):春季/夏季 - Velmora阅读";
+        site::Scenario scenario;
+        scenario.issues = {issue};
+        scenario.faults = c.faults;
+        site::FakeSite fakeSite(scenario);
+        fakeSite.start(0);
+        TempDir out;
+
+        const Outcome run = runDownloader(fakeSite, {QStringLiteral("--cbz"), QStringLiteral("--pdf"),
+                                                     QStringLiteral("--write-info"), QStringLiteral("-o"),
+                                                     q(out.path()), q(fakeSite.readerUrl())});
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        // The folder is named by the window's rule, reference and all.
+        const std::string folder = "样刊周报2011_#40;05_-春季_夏季 -";
+        EXPECT_NE(run.errors.find(folder + ": pages " + std::to_string(c.first) + " to "
+                                  + std::to_string(c.last) + " (共4页)"),
+                  std::string::npos)
+            << run.errors;
+        std::set<std::string> names{"info.json"};
+        for (int page = c.first; page <= c.last; ++page)
+            names.insert(pageFile("", page).substr(1));
+        EXPECT_EQ(namesIn(out.file(folder)), names);
+        // No request beyond the probe the site refused.
+        EXPECT_EQ(tileRequests(fakeSite), 4 * 12 + 1 + static_cast<int>(c.faults.size()));
+        EXPECT_EQ(fakeSite.countRequests(c.unserved), 1);
+
+        // The books carry the shown title and the address.
+        const std::string title = "样刊周报2011(05):春季/夏季";
+        int error = 0;
+        zip_t *archive = zip_open(out.file(folder + ".cbz").c_str(), ZIP_RDONLY, &error);
+        ASSERT_NE(archive, nullptr) << error;
+        zip_stat_t stat;
+        ASSERT_EQ(zip_stat(archive, "ComicInfo.xml", 0, &stat), 0);
+        std::string xml(stat.size, '\0');
+        zip_file_t *file = zip_fopen(archive, "ComicInfo.xml", 0);
+        ASSERT_NE(file, nullptr);
+        zip_fread(file, xml.data(), xml.size());
+        zip_fclose(file);
+        zip_discard(archive);
+        for (const std::string &part :
+             {"<Title>" + title + "</Title>", "<Web>" + fakeSite.readerUrl() + "</Web>",
+              std::string("<LanguageISO>zh</LanguageISO>"), std::string("Type=\"FrontCover\" ImageSize=\"")})
+            EXPECT_NE(xml.find(part), std::string::npos) << part << "\n" << xml;
+        const std::string pdfInfo = runCommand({"pdfinfo", "-enc", "UTF-8", out.file(folder + ".pdf")}).output;
+        EXPECT_NE(pdfInfo.find(" " + title + "\nProducer:"), std::string::npos) << pdfInfo;
+        const std::string info = velmora::ReadWholeFile(out.file(folder + "/info.json"));
+        for (const std::string &part : {"\"title\": \"" + title + "\"", std::string("\"item_id\": \"547882\""),
+                                        std::string("\"page_count\": 4"), std::string("\"sha256\": \"")})
+            EXPECT_NE(info.find(part), std::string::npos) << part << "\n" << info;
+    }
+}
+
+TEST(HeadlessRun, TheArchiveSkipsFinishedIssuesAndTheErrorFileFeedsTheRestBack)
+{
+    site::Issue issue = smallIssue();
+    issue.pageCount = 2;
+    site::Scenario scenario;
+    scenario.issues = {issue};
+    site::FakeSite fakeSite(scenario);
+    fakeSite.start(0);
+    TempDir out;
+    const QString archive = q(out.file("archive.txt"));
+    const QString errors = q(out.file("errors.txt"));
+    const std::string unreachable =
+        "http://127.0.0.1:" + std::to_string(FreeLocalPort()) + "/magazine/reader_1.html";
+    const QStringList options{QStringLiteral("--download-archive"), archive, QStringLiteral("--error-file"),
+                              errors, QStringLiteral("-o"), q(out.file("issues"))};
+
+    const Outcome first = runDownloader(fakeSite, options + QStringList{q(fakeSite.readerUrl()), q(unreachable)});
+    EXPECT_EQ(first.exitCode, 3) << first.errors;
+    EXPECT_EQ(velmora::ReadWholeFile(archive.toStdString()), "547882 样刊周报2011(05):春季-夏季\n");
+    const std::string failed = velmora::ReadWholeFile(errors.toStdString());
+    EXPECT_EQ(failed.rfind("# exit 3: ", 0), 0u) << failed;
+    EXPECT_TRUE(failed.ends_with("\n" + unreachable + "\n")) << failed;
+
+    // Again, the finished issue from the archive costs no request; the failed one comes
+    // back from the error file and is tried again.
+    fakeSite.clearLog();
+    const Outcome again = runDownloader(fakeSite, options + QStringList{q(fakeSite.readerUrl()),
+                                                                        QStringLiteral("--input"), errors});
+    EXPECT_EQ(again.exitCode, 3) << again.errors;
+    EXPECT_TRUE(fakeSite.requests().empty());
+    EXPECT_NE(again.errors.find("item 547882 is in the download archive; skipped"), std::string::npos)
+        << again.errors;
+    EXPECT_NE(again.errors.find(unreachable + ": "), std::string::npos) << again.errors;
+    EXPECT_EQ(velmora::ReadWholeFile(errors.toStdString()).size(), 2 * failed.size());
+}
+
+TEST(HeadlessRun, SimulateInitialisesAndFetchesNoTile)
+{
+    site::Scenario scenario;
+    scenario.issues = {smallIssue()};
+    site::FakeSite fakeSite(scenario);
+    fakeSite.start(0);
+    TempDir out;
+
+    const Outcome run = runDownloader(fakeSite, {QStringLiteral("--simulate"), QStringLiteral("--cbz"),
+                                                 QStringLiteral("-o"), q(out.path()), q(fakeSite.readerUrl())});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    for (const std::string &part :
+         {std::string("title: 样刊周报2011(05):春季-夏季\n"), std::string("共8页; pages 1 to 7, and page 0 and page 8"),
+          std::string("tiles per page: 12\n"), "folder: " + out.file(IssueFolder) + "\n",
+          "books: " + out.file(IssueFolder) + ".cbz\n"})
+        EXPECT_NE(run.output.find(part), std::string::npos) << part << "\n" << run.output;
+    EXPECT_EQ(tileRequests(fakeSite), 0);
+    EXPECT_EQ(fakeSite.requests().size(), 2u);
+    EXPECT_TRUE(namesIn(out.path()).empty());
+
+    // A range past the pages the issue shows is a usage error, found before any tile.
+    const Outcome past = runDownloader(fakeSite, {QStringLiteral("--last"), QStringLiteral("9"),
+                                                  QStringLiteral("-o"), q(out.path()), q(fakeSite.readerUrl())});
+    EXPECT_EQ(past.exitCode, 2) << past.errors;
+    EXPECT_NE(past.errors.find("pages 0 to 9 reach past the issue's pages: it shows 共8页, pages 0 to 8 at most"),
+              std::string::npos)
+        << past.errors;
+    EXPECT_EQ(tileRequests(fakeSite), 0);
+}
+
+TEST(HeadlessRun, ProxyUrlCarriesEveryRequestAndKeepsItsCredentials)
+{
+    site::Issue issue = smallIssue();
+    issue.pageCount = 2;
+    site::Scenario scenario;
+    scenario.issues = {issue};
+    site::FakeSite fakeSite(scenario);
+    fakeSite.start(0);
+    TinyProxy proxy("reader", "s3cret");
+    TempDir out;
+
+    const QString proxyUrl = QStringLiteral("http://reader:s3cret@127.0.0.1:%1").arg(proxy.port());
+    const Outcome run = runDownloader(fakeSite, {QStringLiteral("--proxy"), proxyUrl, QStringLiteral("-o"),
+                                                 q(out.path()), q(fakeSite.readerUrl())});
+    ASSERT_EQ(run.exitCode, 0) << run.errors << proxy.log();
+    const std::vector<site::LoggedRequest> log = fakeSite.requests();
+    ASSERT_EQ(log.size(), 2u + 2u * 12u + 1u);
+    for (const site::LoggedRequest &request : log) {
+        SCOPED_TRACE(request.path);
+        const auto via = request.headers.find("via");
+        EXPECT_TRUE(via != request.headers.end() && via->second.find("tinyproxy") != std::string::npos);
+        EXPECT_EQ(request.headers.count("proxy-authorization"), 0u);
+        EXPECT_EQ(request.headers.count("authorization"), 0u);
+    }
 }
 
 } // namespace

@@ -66,6 +66,28 @@ TEST(ReaderPage, ParseTitle)
     }
 }
 
+TEST(ReaderPage, ParseShownTitle)
+{
+    struct Case
+    {
+        const char *name;
+        std::string page; // GBK
+        std::string expected; // UTF-8
+    };
+    const Case cases[] = {
+        {"worked example", Utf8ToGbk(titled("样刊周报2011(05):春季/夏季 - Velmora阅读")),
+         "样刊周报2011(05):春季/夏季"},
+        {"references", Utf8ToGbk(titled("A&amp;B &#40;1&#x29; &lt;x&gt; &bogus; &#0; _ Velmora阅读")),
+         "A&B (1) <x> &bogus; &#0;"},
+        {"no site name", Utf8ToGbk(titled("  春季 | ")), "春季"},
+        {"no title", Utf8ToGbk("<html><body>共<b id=\"totalpage\">9</b>页"), ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ParseShownTitle(c.page), c.expected);
+    }
+}
+
 TEST(ReaderPage, ParsePageCount)
 {
     const std::string marker = "<b id=\"totalpage\">";

@@ -265,6 +265,14 @@ TEST_F(MainWindow, ReportChannelsReachTheirControls)
 
     control<QCheckBox>("CheckBox2")->setChecked(true);
     EXPECT_TRUE(form.proxyTicked());
+
+    // Why pages are missing: beside the designed text, as its tooltip, until the next text.
+    form.setLabel(QStringLiteral("第3页仍缺图片"));
+    form.setLabelToolTip(QStringLiteral("page 3: tile 0003_2_2.jpg: HTTP 404"));
+    EXPECT_EQ(label->text(), QStringLiteral("第3页仍缺图片"));
+    EXPECT_EQ(label->toolTip(), QStringLiteral("page 3: tile 0003_2_2.jpg: HTTP 404"));
+    form.setLabel(QStringLiteral("下载中"));
+    EXPECT_TRUE(label->toolTip().isEmpty());
 }
 
 TEST_F(MainWindow, CounterStepsClampsAndRefusesANegativeMaximum)

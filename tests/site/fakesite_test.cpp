@@ -279,7 +279,7 @@ TEST_F(FakeSiteTest, TileIsASolidJpegOfItsSizeAndColour)
     struct Case { std::string tile; const char *picturePath; int page, row, column; int width, height; };
     const Case cases[] = {
         {"0037_2_2.jpg", "/2011/0520/k7x", 37, 2, 2, 60, 80},
-        {"0000_1_1.jpg", "/2011/0520/k7x", 0, 1, 1, 60, 80},
+        {"0001_1_1.jpg", "/2011/0520/k7x", 1, 1, 1, 60, 80},
         {"0096_4_3.jpg", "/2011/0520/k7x", 96, 4, 3, 60, 80},
         // the uneven issue: column 3 narrower, the last (5th) row lower
         {"0012_3_2.jpg", "/2011/0601/m3q", 12, 3, 2, 60, 80},
@@ -311,6 +311,7 @@ TEST_F(FakeSiteTest, PathsThatNameNoTileAreNotFound)
         {"wrong tens digit", base + "4/7/0037_2_2.jpg"},
         {"wrong units digit", base + "3/8/0037_2_2.jpg"},
         {"page past the last", base + "9/7/0097_1_1.jpg"},
+        {"page 0 of pages numbered 1..N", base + "0/0/0000_1_1.jpg"},
         {"row 5 of a 12-tile page", base + "3/7/0037_5_1.jpg"},
         {"row 0", base + "3/7/0037_0_1.jpg"},
         {"column 4", base + "3/7/0037_1_4.jpg"},

@@ -43,7 +43,7 @@ private:
 
 } // namespace
 
-TinyProxy::TinyProxy()
+TinyProxy::TinyProxy(const std::string &user, const std::string &password)
 {
     m_port = FreeLocalPort();
     const std::string config = m_dir.file("tinyproxy.conf");
@@ -57,6 +57,8 @@ TinyProxy::TinyProxy()
             << "MaxClients 20\n"
             << "LogFile \"" << m_dir.file("tinyproxy.log") << "\"\n"
             << "LogLevel Info\n";
+        if (!user.empty())
+            out << "BasicAuth " << user << " " << password << "\n";
         if (!out)
             throw std::runtime_error("cannot write " + config);
     }

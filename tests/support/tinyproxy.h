@@ -13,7 +13,8 @@ class TinyProxy
 public:
     // Starts it and waits (a few seconds at most) until its port accepts connections.
     // Throws std::runtime_error, with tinyproxy's own output, when it does not come up.
-    TinyProxy();
+    // `user` and `password`, when given, are required of every client (BasicAuth).
+    explicit TinyProxy(const std::string &user = {}, const std::string &password = {});
     ~TinyProxy();
     TinyProxy(const TinyProxy &) = delete;
     TinyProxy &operator=(const TinyProxy &) = delete;

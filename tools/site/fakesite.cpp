@@ -171,7 +171,8 @@ std::optional<TileRequest> parseTilePath(const std::vector<Issue> &issues, const
         if (name != match[4].str() || match[1].str() != name.substr(2, 1)
             || match[2].str() != name.substr(3, 1))
             continue;
-        if (tile.page > issue.pageCount || tile.row < 1 || tile.row > TileRows(issue.tilesPerPage)
+        const int firstServed = issue.pagesFromZero ? 0 : 1;
+        if (tile.page < firstServed || tile.page > issue.pageCount - 1 + firstServed || tile.row < 1 || tile.row > TileRows(issue.tilesPerPage)
             || tile.column < 1 || tile.column > 3)
             continue;
         return tile;

@@ -33,6 +33,7 @@ struct Issue
     std::string magazineId = "4711";
     std::string title = "样刊周报2011(05):春季-夏季"; // UTF-8, before " - Velmora阅读"; written unescaped
     int pageCount = 96;                   // <b id="totalpage">
+    bool pagesFromZero = false;           // serves pages 0..pageCount-1; otherwise 1..pageCount
     int tilesPerPage = 12;                // elements of right_page_arr
     std::string picturePath = "/2011/0520/k7x"; // under /data/magazine, no trailing "/"
     int tileWidth = 60;                   // size of every tile...

@@ -30,6 +30,7 @@ Options:
   --port PORT            port to listen on; 0 picks a free one (required)
   --item ID              item id of the main issue (default 547882)
   --pages N              page count of the main issue (default 96)
+  --from-zero            the issues' pages are numbered 0..N-1 for 共N页 (default 1..N)
   --tiles 12|15|18       tiles per page of the main issue (default 12)
   --title TEXT           title of the main issue, UTF-8 (default 样刊周报2011(05):春季-夏季)
   --tile-size WxH        size of every tile of both issues (default 400x528, on the
@@ -162,6 +163,8 @@ Options parseOptions(int argc, char **argv)
             main.tileQuality = second.tileQuality = toInt(value(), "tile quality");
             if (main.tileQuality < 1 || main.tileQuality > 100)
                 throw std::runtime_error("invalid tile quality: must be 1 to 100");
+        } else if (arg == "--from-zero") {
+            main.pagesFromZero = second.pagesFromZero = true;
         } else if (arg == "--unequal") {
             main.unequalTiles = second.unequalTiles = true;
         } else if (arg == "--fail") {

@@ -1,4 +1,4 @@
-#include "cli/issuebooks.h"
+#include "app/issuebooks.h"
 
 #include "core/book.h"
 #include "core/cbzwriter.h"
@@ -13,7 +13,11 @@ std::vector<std::string> PackIssue(const AppState &state, int first, int last, B
     std::vector<std::string> written;
     if (!choice.any())
         return written;
-    const Book book = CollectBook(GbkToUtf8(state.MagazineTitle), state.SaveDir, first, last);
+    // The title as the reader page shows it; the folder's name when the page showed none.
+    const std::string title =
+        state.IssueTitle.empty() ? GbkToUtf8(state.MagazineTitle) : state.IssueTitle;
+    Book book = CollectBook(title, state.SaveDir, first, last);
+    book.web = state.ReaderAddress;
     if (choice.cbz) {
         const std::string path = BookPath(state.SaveDir, ".cbz");
         WriteCbz(path, book, stop);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace velmora {
+
+// The files that let a queue run unattended: the download archive and the error file.
+// Lines are appended with one write in append mode and flushed to disk, so runs sharing
+// a file never tear each other's lines.
+
+// Whether the archive FILE lists `itemId` as the first word of a line. A missing file
+// lists nothing.
+bool ArchiveHolds(const QString &file, const QString &itemId);
+
+// Appends `text` (whole lines) to `file`, created when missing. Returns an empty string,
+// or the system's reason it could not.
+QString AppendLines(const QString &file, const QByteArray &text);
+
+// `text` on one line: line breaks and other control characters become blanks.
+QString OneLine(const QString &text);
+
+} // namespace velmora
