@@ -12,6 +12,7 @@
 #include "cli/commandline.h"
 #include "cli/headlessrun.h"
 #include "core/http.h"
+#include "gui/finishedrun.h"
 #include "gui/tform1.h"
 #include "gui/windowbooks.h"
 
@@ -81,6 +82,7 @@ int runWindow(int argc, char *argv[], velmora::BookChoice books)
     try {
         TForm1 form;
         attachBookPacking(form, books);
+        attachFinishedRun(form);
         form.show();
         status = app.exec();
         form.FormDestroy();
