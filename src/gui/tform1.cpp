@@ -36,6 +36,8 @@ constexpr int StatusPanelWidths[2] = {200, 300};
 // The places above are for this font size at this many dots per inch.
 constexpr double DesignPointSize = 8;
 constexpr double DesignDpi = 96;
+// Desktops' standard text sizes go up to this; a larger one is the user asking for large text.
+constexpr double LargestStandardPointSize = 11;
 
 template <typename Label = QLabel>
 Label *makeLabel(QWidget *parent, const char *name, const QString &text, QPoint place)
@@ -81,7 +83,7 @@ TForm1::TForm1(Pauses pauses, SiteConfig site, QWidget *parent)
     // everything else when Tahoma is missing).
     QFont font;
     font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPointSize(8);
+    font.setPointSizeF(windowPointSize(font.pointSizeF()));
     setFont(font);
 
     buildControls();
@@ -173,6 +175,11 @@ void TForm1::buildControls()
              m_label1, m_isbn, m_label2, m_edit1, m_label5, m_edit4, m_label8, m_edit7,
              m_label3, m_checkBox2})
         m_places.push_back({control, control->geometry(), qobject_cast<QLabel *>(control) != nullptr});
+}
+
+double TForm1::windowPointSize(double desktopPointSize)
+{
+    return desktopPointSize > LargestStandardPointSize ? desktopPointSize : DesignPointSize;
 }
 
 double TForm1::designScale() const

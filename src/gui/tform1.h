@@ -36,6 +36,10 @@ public:
     // The window title, also the application's display name and the error boxes' caption.
     static QString title();
 
+    // The window's font size: the design's 8 points, or the desktop's default size
+    // `desktopPointSize` when that is larger than any desktop's standard size (large text).
+    static double windowPointSize(double desktopPointSize);
+
     explicit TForm1(velmora::Pauses pauses = {},
                     velmora::SiteConfig site = velmora::SiteConfig::fromEnvironment(),
                     QWidget *parent = nullptr);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -132,6 +133,30 @@ INSTANTIATE_TEST_SUITE_P(DesignAndLarger, FontScale, ::testing::Values(8, 14, 18
                          [](const ::testing::TestParamInfo<int> &info) {
                              return std::to_string(info.param) + "pt";
                          });
+
+TEST(FontScaleDesktop, TheWindowTakesTheDesktopsFontSizeOnlyWhenItAsksForLargeText)
+{
+    const struct
+    {
+        double desktop;
+        double window;
+    } rows[] = {{9, 8}, {10, 8}, {11, 8}, {11.5, 11.5}, {12, 12}, {14, 14}, {18, 18}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.desktop);
+        EXPECT_EQ(TForm1::windowPointSize(row.desktop), row.window);
+    }
+
+    const QFont desktop = QApplication::font();
+    QFont large = desktop;
+    large.setPointSize(14);
+    QApplication::setFont(large);
+    {
+        TForm1 form(velmora::Pauses{}, nowhere());
+        EXPECT_EQ(form.font().pointSize(), 14);
+        EXPECT_EQ(form.size(), QSize(qRound(661 * 14 / 8.0), qRound(199 * 14 / 8.0)));
+    }
+    QApplication::setFont(desktop);
+}
 
 TEST(FontScaleRoundTrip, BackAtTheDesignsFontEveryPlaceIsExactAgain)
 {
