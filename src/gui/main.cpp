@@ -14,6 +14,7 @@
 #include "core/http.h"
 #include "gui/finishedrun.h"
 #include "gui/tform1.h"
+#include "gui/windowaccessibility.h"
 #include "gui/windowbooks.h"
 
 namespace {
@@ -77,6 +78,8 @@ int runWindow(int argc, char *argv[], velmora::BookChoice books)
     QApplication::setWindowIcon(
         QIcon::fromTheme(QStringLiteral("org.velmora.Downloader"),
                          QIcon(QStringLiteral(":/icons/org.velmora.Downloader.png"))));
+
+    guardAccessibilityBridge();
 
     int status = 0;
     try {

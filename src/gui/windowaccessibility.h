@@ -31,3 +31,9 @@ void installWindowAccessibility();
 
 // Tells screen readers that the status label shows a new text, so they read it out.
 void announceTextChange(StatusLabel *label);
+
+// Keeps a D-Bus Properties.GetAll call on an accessible object from crashing the program:
+// Qt 6.4's AT-SPI bridge reads a second argument that GetAll does not have. Such a call is
+// answered with an error instead; everything else reaches the bridge as before. Call once,
+// after the application object exists; it takes effect whenever the bridge comes up.
+void guardAccessibilityBridge();

@@ -150,6 +150,30 @@ def main():
         wait_for(lambda: any("/magazine/reader_547882.html" in line for line in requests),
                  "the site's reader-page request")
         print("site requests:", "".join(requests).strip().replace("\n", "; "))
+
+        # Qt 6.4's bridge crashes on Properties.GetAll; the program turns the call away.
+        address = subprocess.run(
+            ["gdbus", "call", "--session", "-d", "org.a11y.Bus", "-o", "/org/a11y/bus",
+             "-m", "org.a11y.Bus.GetAddress"], capture_output=True, text=True,
+            check=True).stdout.strip()[2:-3]
+        names = subprocess.run(
+            ["gdbus", "call", "-a", address, "-d", "org.freedesktop.DBus",
+             "-o", "/org/freedesktop/DBus", "-m", "org.freedesktop.DBus.ListNames"],
+            capture_output=True, text=True, check=True).stdout
+        answers = []
+        for name in [n.strip(" '") for n in names.strip("([])\n,").split(",")]:
+            if not name.startswith(":"):
+                continue
+            answers.append(subprocess.run(
+                ["gdbus", "call", "-a", address, "-d", name, "-o",
+                 "/org/a11y/atspi/accessible/root", "-m",
+                 "org.freedesktop.DBus.Properties.GetAll", "org.a11y.atspi.Accessible"],
+                capture_output=True, text=True, timeout=30).stderr)
+        check(any("NotSupported" in a for a in answers),
+              "GetAll is answered with an error: %s" % answers)
+        check(window.poll() is None, "the window is still there after GetAll")
+        check(app.get_child_at_index(0).get_name() == TITLE,
+              "the tree still reads after GetAll")
     finally:
         for process in (window, site):
             if process is not None:
