@@ -2,8 +2,10 @@
 """The window as a screen reader meets it, through AT-SPI.
 
 Usage: atspi_smoke.py VELMORA_DOWNLOADER VELMORA_SITE
-Run on a display of its own with a session bus of its own, for example
-    xvfb-run -a dbus-run-session -- /usr/bin/python3 atspi_smoke.py PROGRAM SITE
+Run with a session bus of its own, for example
+    dbus-run-session -- /usr/bin/python3 atspi_smoke.py PROGRAM SITE
+It starts a virtual screen of its own (Xvfb picks a free display itself, so runs side by
+side never race for one).
 
 Starts the fake site and the window, walks the window's accessible tree (printing the
 name and role of every object), checks the names, roles and relations a screen reader
@@ -11,6 +13,7 @@ reads, presses 初始化 through the Action interface and sees the site asked fo
 page and the status notification shown with its new text.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -49,6 +52,21 @@ def wait_for(condition, what, seconds=60):
     sys.exit("atspi_smoke: %s did not happen within %d s" % (what, seconds))
 
 
+def start_screen():
+    """Starts Xvfb on a display it chooses; returns the process and sets DISPLAY."""
+    read_end, write_end = os.pipe()
+    screen = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                               "1024x768x24", "-nolisten", "tcp"], pass_fds=(write_end,),
+                              stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as displays:
+        display = displays.readline().strip()
+    if not display:
+        sys.exit("atspi_smoke: Xvfb did not start")
+    os.environ["DISPLAY"] = ":" + display
+    return screen
+
+
 def walk(node, depth=0, out=None):
     out = [] if out is None else out
     out.append((depth, node))
@@ -63,6 +81,7 @@ def main():
     program, site_program = sys.argv[1], sys.argv[2]
     work = tempfile.mkdtemp(prefix="velmora-atspi-")
     site = window = None
+    screen = start_screen()
     try:
         # The fake site on a free port, every request logged.
         site = subprocess.Popen([site_program, "--port", "0", "--log"], stdout=subprocess.PIPE,
@@ -156,26 +175,25 @@ def main():
             ["gdbus", "call", "--session", "-d", "org.a11y.Bus", "-o", "/org/a11y/bus",
              "-m", "org.a11y.Bus.GetAddress"], capture_output=True, text=True,
             check=True).stdout.strip()[2:-3]
-        names = subprocess.run(
-            ["gdbus", "call", "-a", address, "-d", "org.freedesktop.DBus",
-             "-o", "/org/freedesktop/DBus", "-m", "org.freedesktop.DBus.ListNames"],
+        # The registry lists the bus name of every application; ours is the only one.
+        children = subprocess.run(
+            ["gdbus", "call", "-a", address, "-d", "org.a11y.atspi.Registry", "-o",
+             "/org/a11y/atspi/accessible/root", "-m", "org.a11y.atspi.Accessible.GetChildren"],
             capture_output=True, text=True, check=True).stdout
         answers = []
-        for name in [n.strip(" '") for n in names.strip("([])\n,").split(",")]:
-            if not name.startswith(":"):
-                continue
+        for name in re.findall(r"':(\d+\.\d+)'", children):
             answers.append(subprocess.run(
-                ["gdbus", "call", "-a", address, "-d", name, "-o",
+                ["gdbus", "call", "--timeout", "30", "-a", address, "-d", ":" + name, "-o",
                  "/org/a11y/atspi/accessible/root", "-m",
                  "org.freedesktop.DBus.Properties.GetAll", "org.a11y.atspi.Accessible"],
-                capture_output=True, text=True, timeout=30).stderr)
+                capture_output=True, text=True).stderr)
         check(any("NotSupported" in a for a in answers),
               "GetAll is answered with an error: %s" % answers)
         check(window.poll() is None, "the window is still there after GetAll")
         check(app.get_child_at_index(0).get_name() == TITLE,
               "the tree still reads after GetAll")
     finally:
-        for process in (window, site):
+        for process in (window, site, screen):
             if process is not None:
                 process.terminate()
                 process.wait()
