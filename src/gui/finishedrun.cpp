@@ -58,18 +58,25 @@ private:
 
 void attachFinishedRun(TForm1 &form, DesktopNotifier notifier)
 {
-    if (auto *panel = form.findChild<QLabel *>(QStringLiteral("StatusPanel1")))
+    QLabel *panel = form.findChild<QLabel *>(QStringLiteral("StatusPanel1"));
+    if (panel)
         new FolderPanel(form, panel);
 
-    QObject::connect(&form, &TForm1::panelTextSet, &form,
-                     [&form, notifier](int index, const QString &text) {
-                         if (index != 1 || form.isActiveWindow())
-                             return;
-                         if (text != QStringLiteral("组图完毕") && text != QStringLiteral("补图停止"))
-                             return;
-                         notifier.notify(
-                             TForm1::title(),
-                             QCoreApplication::translate("FinishedRun", "%1\nThe pages are in %2")
-                                 .arg(text, issueFolder(form)));
-                     });
+    QObject::connect(
+        &form, &TForm1::panelTextSet, &form,
+        [&form, panel, notifier](int index, const QString &text) {
+            if (index != 1)
+                return;
+            // Screen-reader and keyboard users, who do not hover, read the folder here.
+            if (panel)
+                panel->setAccessibleDescription(issueFolder(form));
+            const bool runEnded =
+                text == QStringLiteral("组图完毕") || text == QStringLiteral("补图停止");
+            if (!runEnded || form.isActiveWindow())
+                return;
+            const QString body =
+                QCoreApplication::translate("FinishedRun", "%1\nThe pages are in %2")
+                    .arg(text, issueFolder(form));
+            notifier.notify(TForm1::title(), body);
+        });
 }

@@ -174,7 +174,8 @@ void TForm1::buildControls()
     for (QWidget *control : std::initializer_list<QWidget *>{
              m_label1, m_isbn, m_label2, m_edit1, m_label5, m_edit4, m_label8, m_edit7,
              m_label3, m_checkBox2})
-        m_places.push_back({control, control->geometry(), qobject_cast<QLabel *>(control) != nullptr});
+        m_places.push_back(
+            {control, control->geometry(), qobject_cast<QLabel *>(control) != nullptr});
 }
 
 double TForm1::windowPointSize(double desktopPointSize)
@@ -186,7 +187,8 @@ double TForm1::designScale() const
 {
     const QFont shown = font();
     const double dpi = logicalDpiY();
-    const double points = shown.pointSizeF() > 0 ? shown.pointSizeF() : shown.pixelSize() * 72.0 / dpi;
+    const double points =
+        shown.pointSizeF() > 0 ? shown.pointSizeF() : shown.pixelSize() * 72.0 / dpi;
     return (points / DesignPointSize) * (dpi / DesignDpi);
 }
 
@@ -195,7 +197,8 @@ QRect TForm1::scaled(const QRect &design) const
     // Edges are scaled, not sizes, so that controls that touch in the design still touch.
     const auto edge = [this](int v) { return qRound(v * m_scale); };
     const QPoint topLeft(edge(design.left()), edge(design.top()));
-    const QPoint farEdge(edge(design.left() + design.width()), edge(design.top() + design.height()));
+    const QPoint farEdge(edge(design.left() + design.width()),
+                         edge(design.top() + design.height()));
     return QRect(topLeft, QSize(farEdge.x() - topLeft.x(), farEdge.y() - topLeft.y()));
 }
 

@@ -155,9 +155,19 @@ TEST_F(WindowAccessibility, StatusTextsAreTheNamesScreenReadersRead)
 {
     form.setLabel(QStringLiteral("已获取下载参数，可以点击下载"));
     form.setPanel(1, QStringLiteral("组图完毕"));
-    EXPECT_EQ(of("Label3")->text(QAccessible::Name), QStringLiteral("已获取下载参数，可以点击下载"));
-    EXPECT_EQ(of("StatusPanel0")->text(QAccessible::Name), QStringLiteral("Working on"));
-    EXPECT_EQ(of("StatusPanel1")->text(QAccessible::Name), QStringLiteral("Finished: 组图完毕"));
+    const struct
+    {
+        const char *name;
+        QString accessibleName;
+    } rows[] = {
+        {"Label3", QStringLiteral("已获取下载参数，可以点击下载")},
+        {"StatusPanel0", QStringLiteral("Working on")},
+        {"StatusPanel1", QStringLiteral("Finished: 组图完毕")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(of(row.name)->text(QAccessible::Name), row.accessibleName);
+    }
 }
 
 } // namespace

@@ -132,9 +132,9 @@ TEST(FinishedRun, EndsOfARunAreNotifiedWhileTheWindowIsInactive)
 
     // The window is not shown, so not active: every text is a candidate.
     const QString folder = QDir::toNativeSeparators(QString::fromStdString(issue.path()));
-    for (const QString &text : {QStringLiteral("第3页组合成功"), QStringLiteral("补图开始"),
-                               QStringLiteral("下载完毕"), QStringLiteral("补图停止"),
-                               QStringLiteral("组图完毕")})
+    for (const QString &text :
+         {QStringLiteral("第3页组合成功"), QStringLiteral("补图开始"), QStringLiteral("下载完毕"),
+          QStringLiteral("补图停止"), QStringLiteral("组图完毕")})
         form.setPanel(1, text);
     form.setPanel(0, QStringLiteral("组图完毕"));
     QTRY_COMPARE_WITH_TIMEOUT(service.shown.size(), 2, 30000);
@@ -194,6 +194,9 @@ TEST(FinishedRun, TheRightPanelShowsAndOpensTheIssueFolder)
     form.state().SaveDir = issue.path() + "/";
     const QString folder = QString::fromStdString(issue.path());
     EXPECT_EQ(hover(), QDir::toNativeSeparators(folder));
+    // Without a pointer: the panel's accessible description, from its next text on.
+    form.setPanel(1, QStringLiteral("第1页组合成功"));
+    EXPECT_EQ(panel->accessibleDescription(), QDir::toNativeSeparators(folder));
     QTest::mouseDClick(panel, Qt::LeftButton);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_EQ(recorder.opened.size(), 1);

@@ -88,7 +88,8 @@ TEST_P(FontScale, EveryControlFitsItsPlaceAndNoneOverlaps)
 
     for (QWidget *parent : {static_cast<QWidget *>(&form), form.findChild<QWidget *>("Panel1")}) {
         ASSERT_NE(parent, nullptr);
-        const QList<QWidget *> siblings = parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        const QList<QWidget *> siblings =
+            parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
         for (int i = 0; i < siblings.size(); ++i) {
             const QWidget *control = siblings[i];
             if (control->isWindow() || control->objectName().isEmpty())
