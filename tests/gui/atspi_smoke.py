@@ -15,6 +15,7 @@ page and the status notification shown with its new text.
 import os
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -54,17 +55,34 @@ def wait_for(condition, what, seconds=60):
 
 def start_screen():
     """Starts Xvfb on a display it chooses; returns the process and sets DISPLAY."""
-    read_end, write_end = os.pipe()
-    screen = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                               "1024x768x24", "-nolisten", "tcp"], pass_fds=(write_end,),
-                              stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as displays:
-        display = displays.readline().strip()
-    if not display:
-        sys.exit("atspi_smoke: Xvfb did not start")
-    os.environ["DISPLAY"] = ":" + display
-    return screen
+    for _ in range(5):
+        read_end, write_end = os.pipe()
+        said = tempfile.TemporaryFile(mode="w+")
+        screen = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                   "1024x768x24", "-nolisten", "tcp"], pass_fds=(write_end,),
+                                  stderr=said)
+        os.close(write_end)
+        with os.fdopen(read_end) as displays:
+            display = displays.readline().strip()
+        # Another server starting at the same moment can take the display after all:
+        # then this one ends, and a new one picks another display.
+        if display and screen.poll() is None and accepts("/tmp/.X11-unix/X" + display):
+            os.environ["DISPLAY"] = ":" + display
+            return screen
+        screen.kill()
+        screen.wait()
+        said.seek(0)
+        print("atspi_smoke: Xvfb on :%s did not stay: %s" % (display, said.read()[-300:]))
+    sys.exit("atspi_smoke: Xvfb did not start")
+
+
+def accepts(path):
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+        try:
+            probe.connect(path)
+            return True
+        except OSError:
+            return False
 
 
 def walk(node, depth=0, out=None):
@@ -101,6 +119,8 @@ def main():
         desktop = Atspi.get_desktop(0)
 
         def application():
+            if window.poll() is not None:
+                sys.exit("atspi_smoke: the program ended (status %s)" % window.returncode)
             for i in range(desktop.get_child_count()):
                 app = desktop.get_child_at_index(i)
                 if app is not None and app.get_process_id() == window.pid \
@@ -144,15 +164,14 @@ def main():
                   and value.get_maximum_value() >= value.get_current_value() >= 0,
                   "the bar reports value and range")
 
-        # Press 初始化 and hear the status notification show its new text.
+        # Press 初始化: the status notification shows again (the event screen readers
+        # speak) and reads the new text.
+        label = named[("notification", "请获取下载参数")]
         shown = []
-        loop = GLib.MainLoop()
 
         def on_showing(event):
             if event.source.get_role() == Atspi.Role.NOTIFICATION and event.detail1:
-                shown.append(event.source.get_name())
-                if event.source.get_name() == READY:
-                    loop.quit()
+                shown.append(event.type)
 
         listener = Atspi.EventListener.new(on_showing)
         listener.register("object:state-changed:showing")
@@ -160,12 +179,16 @@ def main():
         action = button.get_action_iface()
         names = [action.get_action_name(i) for i in range(action.get_n_actions())]
         action.do_action(names.index("press") if "press" in names else 0)
-        GLib.timeout_add_seconds(60, loop.quit)
-        if READY not in shown:
-            loop.run()
-        check(READY in shown, "the notification showed %s: %s" % (READY, shown))
-        label = named[("notification", "请获取下载参数")]
-        check(label.get_name() == READY, "the status reads %s" % label.get_name())
+
+        context = GLib.MainContext.default()
+
+        def announced():
+            while context.pending():
+                context.iteration(False)
+            label.clear_cache()
+            return shown and label.get_name() == READY
+
+        wait_for(announced, "the notification showing %s" % READY)
         wait_for(lambda: any("/magazine/reader_547882.html" in line for line in requests),
                  "the site's reader-page request")
         print("site requests:", "".join(requests).strip().replace("\n", "; "))
