@@ -4,8 +4,7 @@
 Usage: atspi_smoke.py VELMORA_DOWNLOADER VELMORA_SITE
 Run with a session bus of its own, for example
     dbus-run-session -- /usr/bin/python3 atspi_smoke.py PROGRAM SITE
-It starts a virtual screen of its own (Xvfb picks a free display itself, so runs side by
-side never race for one).
+It starts a virtual screen of its own, on a display nobody else answers on.
 
 Starts the fake site and the window, walks the window's accessible tree (printing the
 name and role of every object), checks the names, roles and relations a screen reader
@@ -13,6 +12,7 @@ reads, presses 初始化 through the Action interface and sees the site asked fo
 page and the status notification shown with its new text.
 """
 import os
+import random
 import re
 import shutil
 import socket
@@ -54,32 +54,39 @@ def wait_for(condition, what, seconds=60):
 
 
 def start_screen():
-    """Starts Xvfb on a display it chooses; returns the process and sets DISPLAY."""
-    for _ in range(5):
+    """Starts Xvfb on a free display; returns the process and sets DISPLAY.
+
+    Programs reach a display through its abstract socket first, and that name is shared
+    with every process on the machine's network, even with those whose /tmp (and so X's
+    lock files) is another: a display counts as free only when nobody answers there.
+    """
+    for _ in range(20):
+        display = str(random.randrange(100, 30000))
+        if os.path.exists("/tmp/.X%s-lock" % display) or answers("\0/tmp/.X11-unix/X" + display):
+            continue
         read_end, write_end = os.pipe()
         said = tempfile.TemporaryFile(mode="w+")
-        screen = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                   "1024x768x24", "-nolisten", "tcp"], pass_fds=(write_end,),
-                                  stderr=said)
+        screen = subprocess.Popen(["Xvfb", ":" + display, "-displayfd", str(write_end),
+                                   "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                                  pass_fds=(write_end,), stderr=said)
         os.close(write_end)
-        with os.fdopen(read_end) as displays:
-            display = displays.readline().strip()
-        # Another server starting at the same moment can take the display after all:
-        # then this one ends, and a new one picks another display.
-        if display and screen.poll() is None and accepts("/tmp/.X11-unix/X" + display):
+        # Xvfb writes the display number once it accepts connections, or ends.
+        with os.fdopen(read_end) as ready:
+            started = ready.readline().strip() == display
+        if started and screen.poll() is None:
             os.environ["DISPLAY"] = ":" + display
             return screen
         screen.kill()
         screen.wait()
         said.seek(0)
-        print("atspi_smoke: Xvfb on :%s did not stay: %s" % (display, said.read()[-300:]))
+        print("atspi_smoke: Xvfb on :%s did not start: %s" % (display, said.read()[-300:]))
     sys.exit("atspi_smoke: Xvfb did not start")
 
 
-def accepts(path):
+def answers(address):
     with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
         try:
-            probe.connect(path)
+            probe.connect(address)
             return True
         except OSError:
             return False
