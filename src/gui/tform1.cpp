@@ -1,11 +1,13 @@
 #include "gui/tform1.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 #include <utility>
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFont>
 #include <QFrame>
@@ -20,6 +22,7 @@
 #include <QStatusBar>
 
 #include "app/appdir.h"
+#include "gui/windowaccessibility.h"
 
 using velmora::Actions;
 using velmora::Pauses;
@@ -30,10 +33,16 @@ namespace {
 constexpr QSize ClientSize{661, 199};
 constexpr int StatusBarHeight = 19;
 constexpr int StatusPanelWidths[2] = {200, 300};
+// The places above are for this font size at this many dots per inch.
+constexpr double DesignPointSize = 8;
+constexpr double DesignDpi = 96;
+// Desktops' standard text sizes go up to this; a larger one is the user asking for large text.
+constexpr double LargestStandardPointSize = 11;
 
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QPoint place)
+template <typename Label = QLabel>
+Label *makeLabel(QWidget *parent, const char *name, const QString &text, QPoint place)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new Label(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     // Texts that come from the site are shown as they are, never read as markup.
     label->setTextFormat(Qt::PlainText);
@@ -76,12 +85,12 @@ TForm1::TForm1(Pauses pauses, SiteConfig site, QWidget *parent)
     // everything else when Tahoma is missing).
     QFont font;
     font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPointSize(8);
+    font.setPointSizeF(windowPointSize(font.pointSizeF()));
     setFont(font);
 
     buildControls();
     m_isbn->setText(QString::fromStdString(site.defaultReaderUrl()));
-    resize(ClientSize);
+    applyScale();
     orderTabs();
     showCounter();
 
@@ -106,7 +115,7 @@ TForm1::~TForm1()
 
 void TForm1::buildControls()
 {
-    m_panel1 = new QFrame(this);
+    m_panel1 = new GroupPanel(this);
     m_panel1->setObjectName(QStringLiteral("Panel1"));
     m_panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     m_panel1->setGeometry(4, 4, 652, 144);
@@ -120,7 +129,7 @@ void TForm1::buildControls()
     m_label8 = makeLabel(m_panel1, "Label8", QStringLiteral("总页数:"), {129, 53});
     m_edit7 = makeEdit(m_panel1, "Edit7", QStringLiteral("5"), {183, 50, 42, 21});
 
-    m_label3 = makeLabel(m_panel1, "Label3", QString(), {356, 55});
+    m_label3 = makeLabel<StatusLabel>(m_panel1, "Label3", QString(), {356, 55});
     QPalette red = m_label3->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
     m_label3->setPalette(red);
@@ -152,15 +161,102 @@ void TForm1::buildControls()
         m_statusPanels[i] = panel;
     }
 
-    const QSize panelSize = m_panel1->size();
+    nameForScreenReaders();
+
+    const QRect window(QPoint(0, 0), ClientSize);
+    const QRect panel = m_panel1->geometry();
     m_anchors = {
-        {m_panel1, m_panel1->geometry(), ClientSize, true, true, true, false},
-        {m_button1, m_button1->geometry(), panelSize, false, true, true, false},
-        {m_downpic, m_downpic->geometry(), panelSize, false, true, true, false},
-        {m_button3, m_button3->geometry(), panelSize, false, true, true, false},
-        {m_progressBar1, m_progressBar1->geometry(), ClientSize, true, false, true, true},
-        {m_statusBar1, m_statusBar1->geometry(), ClientSize, true, false, true, true},
+        {m_panel1, m_panel1->geometry(), window, true, true, true, false},
+        {m_button1, m_button1->geometry(), panel, false, true, true, false},
+        {m_downpic, m_downpic->geometry(), panel, false, true, true, false},
+        {m_button3, m_button3->geometry(), panel, false, true, true, false},
+        {m_progressBar1, m_progressBar1->geometry(), window, true, false, true, true},
+        {m_statusBar1, m_statusBar1->geometry(), window, true, false, true, true},
     };
+    // Labels take the size of their text; every other control has its designed size.
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             m_label1, m_isbn, m_label2, m_edit1, m_label5, m_edit4, m_label8, m_edit7,
+             m_label3, m_checkBox2})
+        m_places.push_back(
+            {control, control->geometry(), qobject_cast<QLabel *>(control) != nullptr});
+}
+
+double TForm1::windowPointSize(double desktopPointSize)
+{
+    return desktopPointSize > LargestStandardPointSize ? desktopPointSize : DesignPointSize;
+}
+
+double TForm1::designScale() const
+{
+    const QFont shown = font();
+    const double dpi = logicalDpiY();
+    const double points =
+        shown.pointSizeF() > 0 ? shown.pointSizeF() : shown.pixelSize() * 72.0 / dpi;
+    return (points / DesignPointSize) * (dpi / DesignDpi);
+}
+
+QRect TForm1::scaled(const QRect &design) const
+{
+    // Edges are scaled, not sizes, so that controls that touch in the design still touch.
+    const auto edge = [this](int v) { return qRound(v * m_scale); };
+    const QPoint topLeft(edge(design.left()), edge(design.top()));
+    const QPoint farEdge(edge(design.left() + design.width()),
+                         edge(design.top() + design.height()));
+    return QRect(topLeft, QSize(farEdge.x() - topLeft.x(), farEdge.y() - topLeft.y()));
+}
+
+void TForm1::applyScale()
+{
+    if (!m_statusBar1)
+        return; // the font is set before the controls are made
+    const QSize oldClient = scaled(QRect(QPoint(0, 0), ClientSize)).size();
+    const QSize extra = m_placed || isVisible() ? (size() - oldClient).expandedTo(QSize(0, 0))
+                                                 : QSize(0, 0);
+    m_scale = designScale();
+    for (const Place &place : m_places) {
+        if (place.sizedToText) {
+            place.widget->move(scaled(place.design).topLeft());
+            place.widget->adjustSize();
+        } else {
+            place.widget->setGeometry(scaled(place.design));
+        }
+    }
+    for (int i = 0; i < 2; ++i)
+        m_statusPanels[i]->setFixedWidth(scaled(QRect(0, 0, StatusPanelWidths[i], 1)).width());
+    // What the user added to the window's size stays added.
+    const QSize client = scaled(QRect(QPoint(0, 0), ClientSize)).size() + extra;
+    if (size() != client)
+        resize(client);
+    applyAnchors();
+}
+
+void TForm1::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        applyScale();
+}
+
+void TForm1::nameForScreenReaders()
+{
+    installWindowAccessibility();
+    // A caption names its box (and is its box's labelled-by relation).
+    m_label1->setBuddy(m_isbn);
+    m_label2->setBuddy(m_edit1);
+    m_label5->setBuddy(m_edit4);
+    m_label8->setBuddy(m_edit7);
+    // The caption keeps its blanks on screen; read aloud it is the word.
+    m_downpic->setAccessibleName(QStringLiteral("下载"));
+    m_progressBar1->setAccessibleName(tr("Progress"));
+    m_statusBar1->setAccessibleName(tr("Status bar"));
+    for (int i = 0; i < 2; ++i)
+        m_statusPanels[i]->setAccessibleName(statusPanelName(i, QString()));
+}
+
+QString TForm1::statusPanelName(int index, const QString &text)
+{
+    const QString panel = index == 0 ? tr("Working on") : tr("Finished");
+    return text.isEmpty() ? panel : tr("%1: %2").arg(panel, text);
 }
 
 void TForm1::orderTabs()
@@ -177,9 +273,10 @@ void TForm1::applyAnchors()
     // Panel1 comes before the buttons, so they see its new size.
     for (const Anchor &anchor : m_anchors) {
         const QSize parent = anchor.widget->parentWidget()->size();
-        const int dw = parent.width() - anchor.initialParent.width();
-        const int dh = parent.height() - anchor.initialParent.height();
-        QRect place = anchor.initialRect;
+        const QSize initialParent = scaled(anchor.initialParent).size();
+        const int dw = parent.width() - initialParent.width();
+        const int dh = parent.height() - initialParent.height();
+        QRect place = scaled(anchor.initialRect);
         if (anchor.right) {
             if (anchor.left)
                 place.setWidth(std::max(0, place.width() + dw));
@@ -286,6 +383,7 @@ void TForm1::setLabel(const QString &text)
     m_label3->setText(text);
     m_label3->adjustSize();
     m_label3->setToolTip(QString());
+    announceTextChange(m_label3);
 }
 
 void TForm1::setLabelToolTip(const QString &text)
@@ -298,6 +396,7 @@ void TForm1::setPanel(int index, const QString &text)
     if (index < 0 || index >= 2)
         return;
     m_statusPanels[index]->setText(text);
+    m_statusPanels[index]->setAccessibleName(statusPanelName(index, text));
     emit panelTextSet(index, text);
 }
 

@@ -22,6 +22,8 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
+class GroupPanel;
+class StatusLabel;
 
 // The main window: the address and page boxes, the three buttons, the proxy box and the
 // report channels (red status label, progress bar, two-panel status bar). It only shows
@@ -33,6 +35,10 @@ class TForm1 : public QWidget, public velmora::MainView
 public:
     // The window title, also the application's display name and the error boxes' caption.
     static QString title();
+
+    // The window's font size: the design's 8 points, or the desktop's default size
+    // `desktopPointSize` when that is larger than any desktop's standard size (large text).
+    static double windowPointSize(double desktopPointSize);
 
     explicit TForm1(velmora::Pauses pauses = {},
                     velmora::SiteConfig site = velmora::SiteConfig::fromEnvironment(),
@@ -78,16 +84,18 @@ signals:
     void panelTextSet(int index, const QString &text);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     // A control that keeps its distance to some edges of its parent when that resizes.
+    // Places are the design's, before scaling.
     struct Anchor
     {
         QWidget *widget;
         QRect initialRect;
-        QSize initialParent;
+        QRect initialParent;
         // Edges followed; following both edges of a direction stretches the control,
         // following only the far one moves it.
         bool left;
@@ -96,7 +104,25 @@ private:
         bool bottom;
     };
 
+    // A control's designed place; a label's size follows its text.
+    struct Place
+    {
+        QWidget *widget;
+        QRect design;
+        bool sizedToText;
+    };
+
     void buildControls();
+    // How much larger than the design the window's font is on this screen: its size in
+    // points over the design's 8, times the screen's logical dots per inch over 96.
+    double designScale() const;
+    // A designed place at the current scale.
+    QRect scaled(const QRect &design) const;
+    // Places every control for the window's font; at the design's font, exactly as designed.
+    void applyScale();
+    void nameForScreenReaders();
+    // A status panel's accessible name: what the panel is for, then its text.
+    static QString statusPanelName(int index, const QString &text);
     void orderTabs();
     void applyAnchors();
     void showCounter();
@@ -107,6 +133,8 @@ private:
     velmora::CompletionCounter m_counter;
     std::unique_ptr<velmora::Actions> m_actions;
     std::vector<Anchor> m_anchors;
+    std::vector<Place> m_places;
+    double m_scale = 1.0;
     bool m_placed = false;
 
     QFrame *m_panel1 = nullptr;
@@ -118,7 +146,7 @@ private:
     QLineEdit *m_edit4 = nullptr;
     QLabel *m_label8 = nullptr;
     QLineEdit *m_edit7 = nullptr;
-    QLabel *m_label3 = nullptr;
+    StatusLabel *m_label3 = nullptr;
     QPushButton *m_button1 = nullptr;
     QPushButton *m_downpic = nullptr;
     QPushButton *m_button3 = nullptr;

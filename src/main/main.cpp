@@ -15,7 +15,9 @@
 #include "cli/headlessrun.h"
 #include "core/allocatorarenas.h"
 #include "core/http.h"
+#include "gui/finishedrun.h"
 #include "gui/tform1.h"
+#include "gui/windowaccessibility.h"
 #include "gui/windowbooks.h"
 
 namespace {
@@ -72,10 +74,13 @@ int runWindow(int argc, char *argv[], velmora::BookChoice books)
         QIcon::fromTheme(QStringLiteral("org.velmora.Downloader"),
                          QIcon(QStringLiteral(":/icons/org.velmora.Downloader.png"))));
 
+    guardAccessibilityBridge();
+
     int status = 0;
     try {
         TForm1 form;
         attachBookPacking(form, books);
+        attachFinishedRun(form);
         form.show();
         status = app.exec();
         form.FormDestroy();

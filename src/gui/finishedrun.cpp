@@ -1,0 +1,82 @@
+#include "gui/finishedrun.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEvent>
+#include <QLabel>
+#include <QUrl>
+
+#include "gui/tform1.h"
+
+namespace {
+
+// The issue folder Initialise chose, as the system writes it; empty before that.
+QString issueFolder(TForm1 &form)
+{
+    const std::string &saveDir = form.state().SaveDir;
+    if (saveDir.empty())
+        return QString();
+    return QDir::toNativeSeparators(QDir::cleanPath(QString::fromStdString(saveDir)));
+}
+
+// On the right status panel: the folder as tooltip, opened on a double-click.
+class FolderPanel : public QObject
+{
+public:
+    FolderPanel(TForm1 &form, QLabel *panel)
+        : QObject(panel)
+        , m_form(form)
+    {
+        panel->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *panel = static_cast<QLabel *>(watched);
+        const QString folder = issueFolder(m_form);
+        switch (event->type()) {
+        case QEvent::ToolTip:
+            // Asked when the pointer rests: the folder of the issue now open.
+            panel->setToolTip(folder);
+            break;
+        case QEvent::MouseButtonDblClick:
+            if (!folder.isEmpty() && QDir(folder).exists())
+                QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+            return true;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    TForm1 &m_form;
+};
+
+} // namespace
+
+void attachFinishedRun(TForm1 &form, DesktopNotifier notifier)
+{
+    QLabel *panel = form.findChild<QLabel *>(QStringLiteral("StatusPanel1"));
+    if (panel)
+        new FolderPanel(form, panel);
+
+    QObject::connect(
+        &form, &TForm1::panelTextSet, &form,
+        [&form, panel, notifier](int index, const QString &text) {
+            if (index != 1)
+                return;
+            // Screen-reader and keyboard users, who do not hover, read the folder here.
+            if (panel)
+                panel->setAccessibleDescription(issueFolder(form));
+            const bool runEnded =
+                text == QStringLiteral("组图完毕") || text == QStringLiteral("补图停止");
+            if (!runEnded || form.isActiveWindow())
+                return;
+            const QString body =
+                QCoreApplication::translate("FinishedRun", "%1\nThe pages are in %2")
+                    .arg(text, issueFolder(form));
+            notifier.notify(TForm1::title(), body);
+        });
+}
