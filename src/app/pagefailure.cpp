@@ -40,7 +40,8 @@ PageFailure PageFailure::fromError(const std::exception &error, const std::strin
         failure.detail = ErrorMessage(error).toStdString();
     } else if (anyPartIs(*coreError, {ErrorKind::IncompleteJpeg, ErrorKind::NoStartMarker,
                                       ErrorKind::NoEndMarker, ErrorKind::UnreadableHeader,
-                                      ErrorKind::TileNotJpeg, ErrorKind::TileUnreadableBecause})) {
+                                      ErrorKind::TileNotJpeg, ErrorKind::TileNoPixels,
+                                      ErrorKind::TileUnreadableBecause})) {
         failure.kind = Kind::NotJpeg;
     } else if (cause.kind == ErrorKind::TooSlow || cause.kind == ErrorKind::TooSlowFrom) {
         failure.kind = Kind::TooSlow;

@@ -284,7 +284,9 @@ TEST(HeadlessRun, TilesComeOverKeptConnections)
     fakeSite.start(0);
     TempDir out;
 
-    const Outcome run = runDownloader(fakeSite, {QStringLiteral("--output"), q(out.path()),
+    const Outcome run = runDownloader(fakeSite, {QStringLiteral("--first"), QStringLiteral("1"),
+                                                 QStringLiteral("--last"), QStringLiteral("5"),
+                                                 QStringLiteral("--output"), q(out.path()),
                                                  q(fakeSite.readerUrl(issue.itemId))});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     for (int page = 1; page <= 5; ++page)
@@ -519,7 +521,8 @@ TEST(HeadlessRun, AfterKillNineACompleteRunLeavesOnlyThePages)
     });
     fakeSite.start(0);
     TempDir out;
-    const QStringList arguments{QStringLiteral("-q"), QStringLiteral("-o"), q(out.path()),
+    const QStringList arguments{QStringLiteral("-q"), QStringLiteral("--first"), QStringLiteral("1"),
+                                QStringLiteral("--last"), QStringLiteral("20"), QStringLiteral("-o"), q(out.path()),
                                 q(fakeSite.readerUrl(issue.itemId))};
 
     QProcess process;
@@ -556,7 +559,7 @@ TEST(HeadlessRun, AfterKillNineACompleteRunLeavesOnlyThePages)
     for (int page = 1; page <= 20; ++page)
         expected.insert(pageFile("", page).substr(1));
     EXPECT_EQ(namesIn(issueDir), expected);
-    EXPECT_EQ(namesIn(out.path()), (std::set<std::string>{"index.html", IssueFolder}));
+    EXPECT_EQ(namesIn(out.path()), (std::set<std::string>{IssueFolder}));
     for (int page = 1; page <= 20; ++page)
         expectStitched(pageFile(issueDir, page), issue, page);
 }
@@ -572,7 +575,8 @@ TEST(HeadlessRun, TwoProgramsOnOneFolderBothEndComplete)
     site::FakeSite fakeSite(scenario);
     fakeSite.start(0);
     TempDir out;
-    const QStringList arguments{QStringLiteral("-q"), QStringLiteral("-o"), q(out.path()),
+    const QStringList arguments{QStringLiteral("-q"), QStringLiteral("--first"), QStringLiteral("1"),
+                                QStringLiteral("--last"), QStringLiteral("20"), QStringLiteral("-o"), q(out.path()),
                                 q(fakeSite.readerUrl(issue.itemId))};
 
     QProcess one, two;
@@ -607,7 +611,7 @@ TEST(HeadlessRun, ATitleWithControlCharactersReachesNeitherNamesNorTheTerminal)
                                                  q(out.path()), q(fakeSite.readerUrl(issue.itemId))});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     const std::string folder = "x_]0;PWNED__[2J_[31mred_evil_1m -";
-    EXPECT_EQ(namesIn(out.path()), (std::set<std::string>{"index.html", folder, folder + ".cbz"}));
+    EXPECT_EQ(namesIn(out.path()), (std::set<std::string>{folder, folder + ".cbz"}));
     // Nothing below 0x20 but line breaks reaches the terminal.
     for (const char c : run.errors)
         EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n') << int(c);
