@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTextStream>
 
+#include "cli/shellcompletion.h"
+
 namespace velmora {
 
 namespace {
@@ -84,11 +86,15 @@ CommandLine::CommandLine()
     , m_help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
              QStringLiteral("Show this help and exit."))
     , m_version(QStringLiteral("version"), QStringLiteral("Show the version and exit."))
+    // Hidden: the build makes the bash and zsh completion scripts with it.
+    , m_completion(QStringLiteral("completion"), QString(), QStringLiteral("SHELL"))
 {
     m_testPauses.setFlags(QCommandLineOption::HiddenFromHelp);
+    m_completion.setFlags(QCommandLineOption::HiddenFromHelp);
     m_parser.setApplicationDescription(QString::fromUtf8(Description));
-    m_parser.addOptions({m_first, m_last, m_proxy, m_cbz, m_pdf, m_output, m_input, m_quiet,
-                         m_testPauses, m_help, m_version});
+    m_listed = {m_first, m_last, m_proxy, m_cbz, m_pdf, m_output, m_input, m_quiet,
+                m_testPauses, m_help, m_version, m_completion};
+    m_parser.addOptions(m_listed);
     m_parser.addPositionalArgument(QStringLiteral("URL"),
                                    QStringLiteral("Reader page address of an issue."),
                                    QStringLiteral("[URL...]"));
@@ -104,6 +110,12 @@ CommandLine::Mode CommandLine::parse(const QStringList &arguments)
         return Mode::Help;
     if (m_parser.isSet(m_version))
         return Mode::Version;
+    if (m_parser.isSet(m_completion)) {
+        if (isCompletionShell(m_parser.value(m_completion)))
+            return Mode::Completion;
+        m_error = QStringLiteral("--completion: '%1' is not bash or zsh").arg(m_parser.value(m_completion));
+        return Mode::Error;
+    }
 
     m_options.addresses = m_parser.positionalArguments();
     m_options.proxy = m_parser.isSet(m_proxy);
@@ -192,6 +204,11 @@ bool CommandLine::readInputFile(const QString &file)
 QString CommandLine::helpText() const
 {
     return m_parser.helpText() + QString::fromUtf8(Epilogue);
+}
+
+QString CommandLine::completionText() const
+{
+    return shellCompletion(m_parser.value(m_completion), m_listed);
 }
 
 QString CommandLine::versionText()

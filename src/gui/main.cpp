@@ -14,6 +14,7 @@
 #include "core/http.h"
 #include "gui/tform1.h"
 #include "gui/windowbooks.h"
+#include "gui/windowplatform.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ int runWithoutWindow(int argc, char *argv[], const velmora::CommandLine &command
 
 int runWindow(int argc, char *argv[], velmora::BookChoice books)
 {
+    chooseWindowPlatform();
     QApplication app(argc, argv);
     nameApplication();
     QApplication::setApplicationDisplayName(TForm1::title());
