@@ -10,9 +10,10 @@ set(CPACK_PACKAGE_CONTACT "velmora-downloader maintainers <maintainers@velmora.e
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "download one magazine issue from the Velmora reading site, one JPEG per page")
 set(CPACK_PACKAGE_DESCRIPTION
-  "A desktop tool that reads an issue's reader page, fetches the JPEG tiles each page is\n\
-made of, stitches every page into one JPEG (0001.jpg, 0002.jpg, ...) and fetches again\n\
-whatever is missing until the chosen range of pages is complete.")
+  "A desktop tool that reads an issue's reader page, fetches the JPEG tiles each\n\
+page is made of, stitches every page into one JPEG (0001.jpg, 0002.jpg, ...)\n\
+and fetches again whatever is missing until the chosen range of pages is\n\
+complete. Without a window it works from a terminal, SSH or a timer.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

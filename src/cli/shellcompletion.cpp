@@ -62,17 +62,17 @@ QString bashScript(const QList<QCommandLineOption> &options)
         "    case $prev in\n")
                          .arg(QString::fromLatin1(Program));
     if (!dirOptions.isEmpty())
-        script += QStringLiteral("        %1) COMPREPLY=($(compgen -d -- \"$cur\")); return ;;\n")
+        script += QStringLiteral("        %1) mapfile -t COMPREPLY < <(compgen -d -- \"$cur\"); return ;;\n")
                       .arg(dirOptions.join(QLatin1Char('|')));
     if (!fileOptions.isEmpty())
-        script += QStringLiteral("        %1) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n")
+        script += QStringLiteral("        %1) mapfile -t COMPREPLY < <(compgen -f -- \"$cur\"); return ;;\n")
                       .arg(fileOptions.join(QLatin1Char('|')));
     if (!otherValueOptions.isEmpty())
         script += QStringLiteral("        %1) return ;;\n").arg(otherValueOptions.join(QLatin1Char('|')));
     script += QStringLiteral(
                   "    esac\n"
                   "    if [[ $cur == -* ]]; then\n"
-                  "        COMPREPLY=($(compgen -W '%1' -- \"$cur\"))\n"
+                  "        mapfile -t COMPREPLY < <(compgen -W '%1' -- \"$cur\")\n"
                   "    fi\n"
                   "}\n"
                   "complete -o filenames -F _velmora_downloader %2\n")

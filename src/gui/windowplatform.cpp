@@ -1,5 +1,6 @@
 #include "gui/windowplatform.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 void chooseWindowPlatform()
@@ -8,5 +9,5 @@ void chooseWindowPlatform()
         || qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return;
     // XWayland may still come up later in the session; X11 remains the fallback.
-    qputenv("QT_QPA_PLATFORM", "wayland;xcb");
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("wayland;xcb"));
 }

@@ -23,16 +23,18 @@ file(REMOVE_RECURSE "${SCRATCH}")
 file(MAKE_DIRECTORY "${SCRATCH}/a folder")
 file(WRITE "${SCRATCH}/a file" "")
 
-# What bash offers for the words typed so far (the last one being completed).
-function(bash_offers out)
-  list(LENGTH ARGN count)
+# What bash offers when the words before are `before` (a CMake list, maybe empty) and the
+# word being completed is `typed`.
+function(bash_offers out before typed)
   set(words "")
-  foreach(word IN LISTS ARGN)
+  set(count 1)
+  foreach(word IN LISTS before)
     string(APPEND words " '${word}'")
+    math(EXPR count "${count} + 1")
   endforeach()
   execute_process(
     COMMAND ${BASH} --norc --noprofile -c
-      "source '${BASH_SCRIPT}' && COMP_WORDS=(velmora-downloader${words}) && COMP_CWORD=${count} && _velmora_downloader && printf '%s\\n' \"\${COMPREPLY[@]}\""
+      "source '${BASH_SCRIPT}' && COMP_WORDS=(velmora-downloader${words} '${typed}') && COMP_CWORD=${count} && _velmora_downloader && printf '%s\\n' \"\${COMPREPLY[@]}\""
     WORKING_DIRECTORY "${SCRATCH}"
     RESULT_VARIABLE result OUTPUT_VARIABLE offered ERROR_VARIABLE errors)
   if(NOT result EQUAL 0 OR NOT errors STREQUAL "")
@@ -45,17 +47,23 @@ function(bash_offers out)
 endfunction()
 
 set(problems "")
-bash_offers(offered "-")
+bash_offers(offered "" "-")
 if(NOT offered STREQUAL expected)
   string(APPEND problems "bash offers for '-': ${offered}\n  --help lists: ${expected}\n")
 endif()
-foreach(case "--output;;a folder" "-o;a;a folder" "--input;;a file;a folder" "--first;;")
-  list(POP_FRONT case option typed)
-  bash_offers(offered ${option} "${typed}")
-  if(NOT offered STREQUAL case)
-    string(APPEND problems "bash offers after '${option} ${typed}': '${offered}', not '${case}'\n")
+# After an option taking a value: the folders, the files, or nothing to offer.
+function(expect_after option typed)
+  bash_offers(offered "${option}" "${typed}")
+  set(wanted "${ARGN}")
+  if(NOT offered STREQUAL wanted)
+    string(APPEND problems "bash offers after '${option} ${typed}': '${offered}', not '${wanted}'\n")
+    set(problems "${problems}" PARENT_SCOPE)
   endif()
-endforeach()
+endfunction()
+expect_after(--output "" "a folder")
+expect_after(-o "a" "a folder")
+expect_after(--input "" "a file" "a folder")
+expect_after(--first "")
 
 execute_process(COMMAND ${ZSH} -n "${ZSH_SCRIPT}" RESULT_VARIABLE result ERROR_VARIABLE errors)
 if(NOT result EQUAL 0)

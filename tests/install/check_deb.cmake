@@ -127,7 +127,7 @@ if(_problems)
 endif()
 
 # Overrides, each with its reason, are in the package itself.
-execute_process(COMMAND "${LINTIAN}" --fail-on error,warning --no-tag-display-limit "${_debs}"
+execute_process(COMMAND "${LINTIAN}" --fail-on error,warning --tag-display-limit 0 "${_debs}"
   RESULT_VARIABLE _result OUTPUT_VARIABLE _output ERROR_VARIABLE _output)
 if(NOT _result EQUAL 0 OR _output MATCHES "(^|\n)[EW]: ")
   message(FATAL_ERROR "lintian finds fault with ${_debs} (${_result}):\n${_output}")
