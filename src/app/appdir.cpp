@@ -26,11 +26,21 @@ bool canCreateFilesIn(const QString &dir)
     return probe.open();
 }
 
+// Installed programs live in the "bin" folder of a prefix, shared with every other
+// program there: pages and issue folders do not belong in it, even when it is writable.
+bool isInstallBinFolder(const QString &dir)
+{
+    const QFileInfo info(QDir::cleanPath(dir));
+    const QString canonical = info.canonicalFilePath();
+    return QFileInfo(canonical.isEmpty() ? info.filePath() : canonical).fileName()
+           == QStringLiteral("bin");
+}
+
 } // namespace
 
 std::string chooseAppDir(const QString &programDir)
 {
-    if (canCreateFilesIn(programDir))
+    if (!isInstallBinFolder(programDir) && canCreateFilesIn(programDir))
         return withTrailingSlash(programDir).toStdString();
 
     QString base = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);

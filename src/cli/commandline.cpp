@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QUrl>
 
+#include "cli/shellcompletion.h"
+
 namespace velmora {
 
 namespace {
@@ -134,12 +136,16 @@ CommandLine::CommandLine()
     , m_help(QStringList() << QStringLiteral("h") << QStringLiteral("help"),
              tr("Show this help and exit."))
     , m_version(QStringLiteral("version"), tr("Show the version and exit."))
+    // Hidden: the build makes the bash and zsh completion scripts with it.
+    , m_completion(QStringLiteral("completion"), QString(), QStringLiteral("SHELL"))
 {
     m_testPauses.setFlags(QCommandLineOption::HiddenFromHelp);
+    m_completion.setFlags(QCommandLineOption::HiddenFromHelp);
     m_parser.setApplicationDescription(tr(Description));
-    m_parser.addOptions({m_first, m_last, m_proxy, m_systemProxy, m_cbz, m_pdf, m_writeInfo,
-                         m_output, m_input, m_archive, m_errorFile, m_simulate, m_quiet,
-                         m_testPauses, m_help, m_version});
+    m_listed = {m_first, m_last, m_proxy, m_systemProxy, m_cbz, m_pdf, m_writeInfo,
+                m_output, m_input, m_archive, m_errorFile, m_simulate, m_quiet,
+                m_testPauses, m_help, m_version, m_completion};
+    m_parser.addOptions(m_listed);
     m_parser.addPositionalArgument(QStringLiteral("URL"),
                                    tr("Reader page address of an issue."),
                                    QStringLiteral("[URL...]"));
@@ -155,6 +161,12 @@ CommandLine::Mode CommandLine::parse(const QStringList &arguments)
         return Mode::Help;
     if (m_parser.isSet(m_version))
         return Mode::Version;
+    if (m_parser.isSet(m_completion)) {
+        if (isCompletionShell(m_parser.value(m_completion)))
+            return Mode::Completion;
+        m_error = tr("--completion: '%1' is not bash or zsh").arg(m_parser.value(m_completion));
+        return Mode::Error;
+    }
 
     m_options.addresses = m_parser.positionalArguments();
     m_options.systemProxy = m_parser.isSet(m_systemProxy);
@@ -288,6 +300,11 @@ bool CommandLine::readInputFile(const QString &file)
 QString CommandLine::helpText() const
 {
     return m_parser.helpText() + QLatin1Char('\n') + tr(Epilogue);
+}
+
+QString CommandLine::completionText() const
+{
+    return shellCompletion(m_parser.value(m_completion), m_listed);
 }
 
 QString CommandLine::versionText()

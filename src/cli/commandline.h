@@ -50,6 +50,7 @@ public:
         Headless,  // addresses to work through without a window
         Help,      // --help
         Version,   // --version
+        Completion, // hidden --completion SHELL: print the shell's completion script
         Error,     // a usage error; errorText() says which
     };
 
@@ -66,6 +67,8 @@ public:
     // application object (for the program's name).
     QString helpText() const;
     static QString versionText();
+    // The completion script --completion asked for, made from the options --help lists.
+    QString completionText() const;
 
 private:
     bool readInputFile(const QString &file);
@@ -89,6 +92,8 @@ private:
     QCommandLineOption m_testPauses;
     QCommandLineOption m_help;
     QCommandLineOption m_version;
+    QCommandLineOption m_completion;
+    QList<QCommandLineOption> m_listed; // every option, in --help's order
     CliOptions m_options;
     QString m_error;
 };

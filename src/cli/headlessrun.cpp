@@ -496,6 +496,11 @@ int RunWithoutWindow(const CommandLine &commandLine, CommandLine::Mode mode)
         std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
         return ExitComplete;
     }
+    case CommandLine::Mode::Completion: {
+        const QByteArray text = commandLine.completionText().toUtf8();
+        std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
+        return ExitComplete;
+    }
     case CommandLine::Mode::Error:
         writeStderr(QStringLiteral("velmora-downloader: %1\n").arg(terminalSafe(commandLine.errorText()))
                     + HeadlessRun::tr("Try 'velmora-downloader --help' for more information.")

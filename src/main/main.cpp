@@ -19,6 +19,7 @@
 #include "gui/tform1.h"
 #include "gui/windowaccessibility.h"
 #include "gui/windowbooks.h"
+#include "gui/windowplatform.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ void nameApplication()
 
 int runWindow(int argc, char *argv[], velmora::BookChoice books)
 {
+    chooseWindowPlatform();
     QApplication app(argc, argv);
     nameApplication();
     velmora::InstallTranslations(velmora::MessageLanguage(velmora::Audience::Window));

@@ -68,7 +68,7 @@ TEST_F(AppDirTest, KeepsAProgramFolderFilesCanBeCreatedIn)
         std::string folder;
         std::string given;
     };
-    const std::string plain = m_temp.file("bin");
+    const std::string plain = m_temp.file("velmora-downloader-1.0");
     const std::string chinese = m_temp.file("程序 目录");
     const std::vector<Row> rows = {
         {"without a trailing slash", plain, plain},
@@ -116,6 +116,46 @@ TEST_F(AppDirTest, FallsBackToTheDownloadFolderWhenNoFileCanBeCreated)
     // The program's place is looked at, never changed.
     EXPECT_FALSE(fs::exists(missing));
     EXPECT_TRUE(fs::is_regular_file(file));
+}
+
+// Installed into a prefix the program shares its bin folder with others; it keeps out of
+// it even when it may write there (root in /usr/bin, anyone in ~/.local/bin).
+TEST_F(AppDirTest, UsesTheDownloadFolderForAProgramInABinFolder)
+{
+    const std::string prefixBin = m_temp.file("prefix/bin");
+    const std::string localBin = m_home + "/.local/bin";
+    const std::string linked = m_temp.file("linked");
+    fs::create_directories(prefixBin);
+    fs::create_directories(localBin);
+    fs::create_directory_symlink(prefixBin, linked);
+
+    struct Row
+    {
+        const char *name;
+        std::string given;
+    };
+    const std::vector<Row> rows = {
+        {"a prefix's bin folder", prefixBin},
+        {"with a trailing slash", prefixBin + "/"},
+        {"the user's ~/.local/bin", localBin},
+        {"reached through a link", linked},
+        {"written with a dot", prefixBin + "/."},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(m_home + "/Downloads");
+
+        const std::string chosen = chooseAppDir(q(row.given));
+
+        EXPECT_EQ(chosen, defaultFallback());
+        EXPECT_TRUE(fs::is_directory(chosen));
+        EXPECT_TRUE(entriesOf(prefixBin).empty());
+        EXPECT_TRUE(entriesOf(localBin).empty());
+    }
+    // A folder merely containing "bin" in its name is a folder of the program's own.
+    const std::string ownFolder = m_temp.file("binaries");
+    fs::create_directory(ownFolder);
+    EXPECT_EQ(chooseAppDir(q(ownFolder)), ownFolder + "/");
 }
 
 TEST_F(AppDirTest, FallsBackWhenPermissionBitsForbidWriting)

@@ -397,6 +397,8 @@ TEST(HeadlessRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsFetched)
          "velmora-downloader: --proxy: '" + address.toStdString() + "' is not a proxy address"},
         {{QStringLiteral("--proxy"), QStringLiteral("socks5://127.0.0.1:1080"), address},
          "velmora-downloader: --proxy: 'socks5://127.0.0.1:1080' is not a proxy address"},
+        {{QStringLiteral("--completion"), QStringLiteral("fish")},
+         "velmora-downloader: --completion: 'fish' is not bash or zsh\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -417,6 +419,16 @@ TEST(HeadlessRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsFetched)
                              "\n  3 ", "130", "VELMORA_MAIN_HOST", "VELMORA_PICTURE_HOST"})
         EXPECT_NE(help.output.find(text), std::string::npos) << text;
     EXPECT_EQ(help.output.find("test-pauses"), std::string::npos);
+    EXPECT_EQ(help.output.find("--completion"), std::string::npos);
+    // The completion scripts, printed without a window and without touching the site.
+    for (const char *shell : {"bash", "zsh"}) {
+        SCOPED_TRACE(shell);
+        const Outcome completion = runDownloader(fakeSite, {QStringLiteral("--completion"), QString::fromLatin1(shell)});
+        EXPECT_EQ(completion.exitCode, 0) << completion.errors;
+        EXPECT_NE(completion.output.find("--output"), std::string::npos);
+        EXPECT_EQ(completion.output.find("test-pauses"), std::string::npos);
+    }
+    EXPECT_TRUE(fakeSite.requests().empty());
     EXPECT_EQ(runDownloader(fakeSite, {QStringLiteral("--version")}).output, "velmora-downloader 1.0\n");
 }
 

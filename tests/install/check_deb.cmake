@@ -1,11 +1,13 @@
 # Builds the Debian package of a build with cpack and checks its control fields and its
-# file list: the program, its menu entry, icons and manual page under /usr, nothing of the
-# tests or the demo site, library dependencies found in the program, and the desktop's
-# proxy plugins recommended.
+# file list: the program, its menu entry, metainfo, icons, manual page, shell completion,
+# copyright and changelog under /usr, nothing of the tests or the demo site, library
+# dependencies found in the program, Qt's Wayland platform, and the desktop's proxy
+# plugins recommended. Then lintian checks it against Debian's policy: no error and no
+# warning.
 #
 #   cmake -DBUILD_DIR=<build> -DOUT=<scratch folder> -DCPACK=<cpack> -DDPKG_DEB=<dpkg-deb>
-#         -DVERSION=<x.y> -P check_deb.cmake
-foreach(_var BUILD_DIR OUT CPACK DPKG_DEB VERSION)
+#         -DLINTIAN=<lintian> -DVERSION=<x.y> -P check_deb.cmake
+foreach(_var BUILD_DIR OUT CPACK DPKG_DEB LINTIAN VERSION)
   if(NOT DEFINED ${_var})
     message(FATAL_ERROR "${_var} is not set")
   endif()
@@ -63,7 +65,8 @@ if(_description STREQUAL "")
   string(APPEND _problems "no Description\n")
 endif()
 # Computed from the program: the libraries it links, with their Debian package names.
-foreach(_library libc6 libstdc\\+\\+6 libqt6widgets6 libqt6core6 libcurl4 libturbojpeg0 libproxy1v5)
+foreach(_library libc6 libstdc\\+\\+6 libqt6widgets6 libqt6core6 libcurl4 libturbojpeg0 libproxy1v5
+                 qt6-wayland)
   if(NOT _depends MATCHES "(^|, )${_library}( |,|$)")
     string(APPEND _problems "Depends lacks ${_library}: '${_depends}'\n")
   endif()
@@ -105,9 +108,14 @@ list(SORT _files)
 set(_expected
   usr/bin/velmora-downloader
   usr/share/applications/org.velmora.Downloader.desktop
+  usr/share/bash-completion/completions/velmora-downloader
+  usr/share/doc/velmora-downloader/changelog.gz
+  usr/share/doc/velmora-downloader/copyright
   usr/share/icons/hicolor/64x64/apps/org.velmora.Downloader.png
   usr/share/icons/hicolor/scalable/apps/org.velmora.Downloader.svg
-  usr/share/man/man1/velmora-downloader.1.gz)
+  usr/share/man/man1/velmora-downloader.1.gz
+  usr/share/metainfo/org.velmora.Downloader.metainfo.xml
+  usr/share/zsh/vendor-completions/_velmora-downloader)
 if(NOT _files STREQUAL _expected)
   string(REPLACE ";" "\n  " _got "${_files}")
   string(REPLACE ";" "\n  " _want "${_expected}")
@@ -116,5 +124,12 @@ endif()
 
 if(_problems)
   message(FATAL_ERROR "${_problems}\ndpkg-deb -I:\n${_info}")
+endif()
+
+# Overrides, each with its reason, are in the package itself.
+execute_process(COMMAND "${LINTIAN}" --fail-on error,warning --tag-display-limit 0 "${_debs}"
+  RESULT_VARIABLE _result OUTPUT_VARIABLE _output ERROR_VARIABLE _output)
+if(NOT _result EQUAL 0 OR _output MATCHES "(^|\n)[EW]: ")
+  message(FATAL_ERROR "lintian finds fault with ${_debs} (${_result}):\n${_output}")
 endif()
 file(REMOVE_RECURSE "${OUT}")
