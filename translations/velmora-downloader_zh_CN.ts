@@ -75,11 +75,13 @@ The pages are in %2</source>
     <name>velmora::CommandLine</name>
     <message>
         <source>Pack each complete issue into &lt;issue folder&gt;.cbz (pages stored in order, ComicInfo.xml).</source>
-        <translation>把每一期完整的杂志打包为 &lt;期刊文件夹&gt;.cbz（按顺序存放各页，附 ComicInfo.xml）。</translation>
+        <translation>把每一期完整的杂志打包为 &lt;期刊文件夹&gt;.cbz
+（按顺序存放各页，附 ComicInfo.xml）。</translation>
     </message>
     <message>
         <source>Pack each complete issue into &lt;issue folder&gt;.pdf (one page per image, JPEGs embedded unchanged).</source>
-        <translation>把每一期完整的杂志打包为 &lt;期刊文件夹&gt;.pdf（每张图片一页，JPEG 原样嵌入）。</translation>
+        <translation>把每一期完整的杂志打包为 &lt;期刊文件夹&gt;.pdf
+（每张图片一页，JPEG 原样嵌入）。</translation>
     </message>
     <message>
         <source>--output needs a directory</source>
