@@ -6,7 +6,8 @@
     <message>
         <source>%1
 The pages are in %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1
+各页保存在 %2</translation>
     </message>
 </context>
 <context>
@@ -44,23 +45,23 @@ The pages are in %2</source>
     <name>TForm1</name>
     <message>
         <source>Progress</source>
-        <translation type="unfinished"></translation>
+        <translation>进度</translation>
     </message>
     <message>
         <source>Status bar</source>
-        <translation type="unfinished"></translation>
+        <translation>状态栏</translation>
     </message>
     <message>
         <source>Working on</source>
-        <translation type="unfinished"></translation>
+        <translation>正在进行</translation>
     </message>
     <message>
         <source>Finished</source>
-        <translation type="unfinished"></translation>
+        <translation>已完成</translation>
     </message>
     <message>
         <source>%1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1：%2</translation>
     </message>
 </context>
 <context>
@@ -74,11 +75,13 @@ The pages are in %2</source>
     <name>velmora::CommandLine</name>
     <message>
         <source>Pack each complete issue into &lt;issue folder&gt;.cbz (pages stored in order, ComicInfo.xml).</source>
-        <translation>把每一期完整的杂志打包为 &lt;期刊文件夹&gt;.cbz（按顺序存放各页，附 ComicInfo.xml）。</translation>
+        <translation>把每一期完整的杂志打包为 &lt;期刊文件夹&gt;.cbz
+（按顺序存放各页，附 ComicInfo.xml）。</translation>
     </message>
     <message>
         <source>Pack each complete issue into &lt;issue folder&gt;.pdf (one page per image, JPEGs embedded unchanged).</source>
-        <translation>把每一期完整的杂志打包为 &lt;期刊文件夹&gt;.pdf（每张图片一页，JPEG 原样嵌入）。</translation>
+        <translation>把每一期完整的杂志打包为 &lt;期刊文件夹&gt;.pdf
+（每张图片一页，JPEG 原样嵌入）。</translation>
     </message>
     <message>
         <source>--output needs a directory</source>
@@ -120,7 +123,16 @@ Pages go to DIR/&lt;issue folder&gt;/0001.jpg ... and the books to DIR/&lt;issue
 and .pdf; DIR is --output or the current directory. The reader page is kept in
 $XDG_CACHE_HOME/velmora-downloader/&lt;item id&gt;/index.html. Without an address,
 --cbz and --pdf make the window pack each issue beside its folder once 组图完毕 shows.</source>
-        <translation type="unfinished"></translation>
+        <translation>从“Velmora阅读”阅读网站下载杂志，把每一页保存为一个 JPEG。
+没有地址时打开窗口。给出地址（阅读页地址，例如
+http://&lt;主站&gt;/magazine/reader_547882.html）时不用窗口也不需要显示器：
+按顺序对每个地址进行初始化，下载页码范围并自动补图，直到每一页都齐全
+或补图放弃为止，然后打包所要求的电子书。某个地址失败时，后面的地址照样进行。
+
+各页保存到 DIR/&lt;期刊文件夹&gt;/0001.jpg ……，电子书保存到 DIR/&lt;期刊文件夹&gt;.cbz
+和 .pdf；DIR 是 --output 或当前目录。阅读页保存在
+$XDG_CACHE_HOME/velmora-downloader/&lt;条目ID&gt;/index.html。
+没有地址时，--cbz 和 --pdf 让窗口在显示 组图完毕 后把每一期打包到其文件夹旁边。</translation>
     </message>
     <message>
         <source>Progress:
@@ -150,67 +162,112 @@ Environment:
   VELMORA_PICTURE_HOST  host[:port] of the page tiles (default pic.velmora.example)
   XDG_CACHE_HOME        where the reader pages are kept (default ~/.cache)
 </source>
-        <translation type="unfinished"></translation>
+        <translation>进度：
+  在终端上，每一期在标准错误输出上有一行实时进度：标题、状态文字、
+  范围内已获取（所有图块都在磁盘上）和已拼合的页数、每秒图块数，
+  以及按最近一分钟的速度估算的剩余时间。否则每个阶段写一行普通文字。
+  结束时仍缺的页会列出来，并注明其最后一个图块或拼合失败的原因。
+  错误总是写到标准错误输出。
+
+退出状态：
+  0    每个地址的每一页都已齐全（需要时也已打包）
+  1    补图放弃后仍缺某些页（标准错误输出会列出这些页及原因），
+       或下载或电子书失败
+  2    用法错误：选项有误、页码范围为空或超出本期的页数、
+       --proxy 不是代理地址、无法创建输出目录
+  3    某个地址无法读取：网络、TLS、HTTP 状态码、不是阅读页，
+       或没有可用的页面布局回答
+  130  被 Ctrl+C（SIGINT）或 SIGTERM 停止；已完成的页保留，不会留下
+       写了一半的文件，再次运行同一命令会接着进行；
+       第二个信号会立即结束程序
+  有多个地址时，返回其中最高的状态。
+
+环境变量：
+  VELMORA_MAIN_HOST     阅读页和页面布局查询的 host[:port]
+                        （默认 www.velmora.example）
+  VELMORA_PICTURE_HOST  页面图块的 host[:port]（默认 pic.velmora.example）
+  XDG_CACHE_HOME        阅读页的保存位置（默认 ~/.cache）
+</translation>
     </message>
     <message>
         <source>First page of the range (see --last).</source>
-        <translation type="unfinished"></translation>
+        <translation>范围的第一页（见 --last）。</translation>
     </message>
     <message>
         <source>Last page of the range. Without --first and --last the range is the whole issue: pages 1 to N-1 for 共N页, and page 0 and page N when the site serves them (one request each finds out).</source>
-        <translation type="unfinished"></translation>
+        <translation>范围的最后一页。没有 --first 和 --last 时，
+范围是整期：共N页 时为第 1 到 N-1 页，
+网站提供时还包括第 0 页和第 N 页
+（各用一次请求来确认）。</translation>
     </message>
     <message>
         <source>Send every request (reader page, layout query, tiles) through the HTTP proxy URL, http://[user:password@]host:port; the credentials go to the proxy only.</source>
-        <translation type="unfinished"></translation>
+        <translation>通过 HTTP 代理 URL 发送每个请求（阅读页、
+页面布局查询、图块），URL 形如
+http://[user:password@]host:port；
+用户名和密码只发给代理。</translation>
     </message>
     <message>
         <source>Fetch the tiles through the desktop&apos;s proxy (the window&apos;s 使用IE代理 box).</source>
-        <translation type="unfinished"></translation>
+        <translation>通过桌面的代理设置获取图块
+（即窗口中的 使用IE代理 复选框）。</translation>
     </message>
     <message>
         <source>Skip, without a request, every address whose item id is listed in FILE; append the item id and title of each issue that ends complete (and packed when asked). Created when missing.</source>
-        <translation type="unfinished"></translation>
+        <translation>条目 ID 已列在 FILE 中的地址一律跳过，
+不发出任何请求；每一期完整结束（需要时
+也已打包）后，把它的条目 ID 和标题追加到
+FILE。FILE 不存在时创建。</translation>
     </message>
     <message>
         <source>Append every address that did not end complete to FILE, after a # line with its exit status and reason, so FILE can be given to --input later.</source>
-        <translation type="unfinished"></translation>
+        <translation>把每个未能完整结束的地址追加到 FILE，
+前面加一行以 # 开头的退出状态和原因，
+以便以后把 FILE 交给 --input。</translation>
     </message>
     <message>
         <source>Initialise each address and print what a run would do (title, pages, tiles per page, folder, books) without fetching a tile or making the issue folder.</source>
-        <translation type="unfinished"></translation>
+        <translation>对每个地址进行初始化，并输出一次运行将要
+做的事（标题、页数、每页图块数、文件夹、
+电子书），但不获取任何图块，也不创建期刊
+文件夹。</translation>
     </message>
     <message>
         <source>Write &lt;issue folder&gt;/info.json once the issue is complete: title, address, ids, pages and per page its size and SHA-256.</source>
-        <translation type="unfinished"></translation>
+        <translation>这一期齐全后写入 &lt;期刊文件夹&gt;/info.json：
+标题、地址、各 ID、页数，以及每一页的大小
+和 SHA-256。</translation>
     </message>
     <message>
         <source>--proxy: &apos;%1&apos; is not a proxy address (http://[user:password@]host:port)</source>
-        <translation type="unfinished"></translation>
+        <translation>--proxy：&apos;%1&apos; 不是代理地址（http://[user:password@]host:port）</translation>
     </message>
     <message>
         <source>Write index.html, the issue folders and the books into DIR (default: the current directory; created when missing).</source>
-        <translation type="unfinished">把 index.html、期刊文件夹和电子书写入 DIR（默认：当前目录；不存在时创建）。</translation>
+        <translation>把 index.html、期刊文件夹和电子书写入 DIR
+（默认：当前目录；不存在时创建）。</translation>
     </message>
     <message>
         <source>Read more addresses from FILE, one a line, after those given as arguments; blank lines and lines starting with # are skipped. - reads standard input.</source>
-        <translation type="unfinished">从 FILE 读取更多地址，每行一个，排在参数给出的地址之后；跳过空行和以 # 开头的行。- 表示读取标准输入。</translation>
+        <translation>从 FILE 读取更多地址，每行一个，排在参数
+给出的地址之后；跳过空行和以 # 开头的行。
+- 表示读取标准输入。</translation>
     </message>
     <message>
         <source>Print nothing but errors.</source>
-        <translation type="unfinished">只输出错误。</translation>
+        <translation>只输出错误。</translation>
     </message>
     <message>
         <source>Show this help and exit.</source>
-        <translation type="unfinished">显示本帮助并退出。</translation>
+        <translation>显示本帮助并退出。</translation>
     </message>
     <message>
         <source>Show the version and exit.</source>
-        <translation type="unfinished">显示版本并退出。</translation>
+        <translation>显示版本并退出。</translation>
     </message>
     <message>
         <source>Reader page address of an issue.</source>
-        <translation type="unfinished">某一期的阅读页地址。</translation>
+        <translation>某一期的阅读页地址。</translation>
     </message>
 </context>
 <context>
@@ -472,63 +529,63 @@ Environment:
     </message>
     <message>
         <source>cannot write the error file &quot;%1&quot;: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>无法写入错误文件“%1”：%2</translation>
     </message>
     <message>
         <source>item %1 is in the download archive; skipped</source>
-        <translation type="unfinished"></translation>
+        <translation>条目 %1 已在下载存档中；已跳过</translation>
     </message>
     <message>
         <source>cannot create the cache folder &quot;%1&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>无法创建缓存文件夹“%1”</translation>
     </message>
     <message>
         <source>pages %1 to %2 reach past the issue&apos;s pages: it shows 共%3页, pages 0 to %3 at most</source>
-        <translation type="unfinished"></translation>
+        <translation>第 %1 到 %2 页超出了本期的页数：它显示 共%3页，页码最多为 0 到 %3</translation>
     </message>
     <message>
         <source>nothing to download: the range %1 to %2 is empty</source>
-        <translation type="unfinished"></translation>
+        <translation>没有要下载的内容：范围 %1 到 %2 为空</translation>
     </message>
     <message>
         <source>page %1 kept in the range: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>第 %1 页保留在范围内：%2</translation>
     </message>
     <message>
         <source>page %1 is not served (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>网站不提供第 %1 页（%2）</translation>
     </message>
     <message>
         <source>the site serves no page of the issue</source>
-        <translation type="unfinished"></translation>
+        <translation>网站不提供这一期的任何一页</translation>
     </message>
     <message>
         <source>pages %1 to %2 (共%3页), %4 tiles per page, into &quot;%5&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>第 %1 到 %2 页（共%3页），每页 %4 个图块，保存到“%5”</translation>
     </message>
     <message>
         <source>cannot write the download archive &quot;%1&quot;: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>无法写入下载存档“%1”：%2</translation>
     </message>
     <message>
         <source>an empty answer</source>
-        <translation type="unfinished"></translation>
+        <translation>返回的内容为空</translation>
     </message>
     <message>
         <source>pages %1 to %2</source>
-        <translation type="unfinished"></translation>
+        <translation>第 %1 到 %2 页</translation>
     </message>
     <message>
         <source>, and page 0 and page %1 if the site serves them</source>
-        <translation type="unfinished"></translation>
+        <translation>，网站提供时还有第 0 页和第 %1 页</translation>
     </message>
     <message>
         <source>, and page 0 if the site serves it</source>
-        <translation type="unfinished"></translation>
+        <translation>，网站提供时还有第 0 页</translation>
     </message>
     <message>
         <source>, and page %1 if the site serves it</source>
-        <translation type="unfinished"></translation>
+        <translation>，网站提供时还有第 %1 页</translation>
     </message>
     <message>
         <source>%1
@@ -538,54 +595,60 @@ Environment:
   folder: %6
   books: %7
 </source>
-        <translation type="unfinished"></translation>
+        <translation>%1
+  标题：%2
+  页数：共%3页；%4
+  每页图块数：%5
+  文件夹：%6
+  电子书：%7
+</translation>
     </message>
     <message>
         <source>none</source>
-        <translation type="unfinished"></translation>
+        <translation>无</translation>
     </message>
 </context>
 <context>
     <name>velmora::PageFailure</name>
     <message>
         <source>HTTP %1</source>
-        <translation type="unfinished">HTTP %1</translation>
+        <translation>HTTP %1</translation>
     </message>
     <message>
         <source>too slow</source>
-        <translation type="unfinished"></translation>
+        <translation>太慢</translation>
     </message>
     <message>
         <source>not a complete JPEG</source>
-        <translation type="unfinished"></translation>
+        <translation>不是完整的 JPEG</translation>
     </message>
     <message>
         <source>image too large (%1×%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>图片太大（%1×%2）</translation>
     </message>
     <message>
         <source>connection failed: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>连接失败：%1</translation>
     </message>
     <message>
         <source>disk error: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>磁盘错误：%1</translation>
     </message>
     <message>
         <source>tile %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>图块 %1：%2</translation>
     </message>
     <message>
         <source>no tile of it failed; it could not be stitched</source>
-        <translation type="unfinished"></translation>
+        <translation>它的图块都没有失败；但无法拼合</translation>
     </message>
     <message>
         <source>page %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>第 %1 页：%2</translation>
     </message>
     <message>
         <source>and %1 more pages</source>
-        <translation type="unfinished"></translation>
+        <translation>另有 %1 页</translation>
     </message>
 </context>
 <context>
@@ -616,7 +679,7 @@ Environment:
     </message>
     <message>
         <source>%1 fetched, %2 stitched of %3 pages</source>
-        <translation type="unfinished"></translation>
+        <translation>%3 页中已获取 %1 页、已拼合 %2 页</translation>
     </message>
 </context>
 </TS>

@@ -118,9 +118,14 @@ def main():
         # The program writes next to itself: a copy in the temporary folder.
         copy = os.path.join(work, "velmora-downloader")
         shutil.copy(program, copy)
-        env = dict(os.environ, VELMORA_MAIN_HOST="127.0.0.1:" + port,
+        # A locale that names no language: the window speaks Chinese, its accessible
+        # names included, whatever the locale of the shell running the tests.
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("LC_ALL", "LC_MESSAGES", "LANGUAGE")}
+        env.update(VELMORA_MAIN_HOST="127.0.0.1:" + port,
                    VELMORA_PICTURE_HOST="127.0.0.1:" + port, QT_QPA_PLATFORM="xcb",
-                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", no_proxy="*", NO_PROXY="*")
+                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", no_proxy="*", NO_PROXY="*",
+                   LANG="C.UTF-8")
         window = subprocess.Popen([copy], env=env, cwd=work)
 
         desktop = Atspi.get_desktop(0)
@@ -153,8 +158,8 @@ def main():
                            ("text", "线程数:"), ("push button", "初始化"),
                            ("push button", "下载"), ("push button", "组图"),
                            ("check box", "使用IE代理"), ("notification", "请获取下载参数"),
-                           ("progress bar", "Progress"), ("status bar", "Status bar"),
-                           ("label", "Working on"), ("label", "Finished")]:
+                           ("progress bar", "进度"), ("status bar", "状态栏"),
+                           ("label", "正在进行"), ("label", "已完成")]:
             check((role, name) in named, "%s named %s" % (role, name))
         for caption in ["book阅读地址:", "起始页:", "总页数:", "线程数:"]:
             box = named.get(("text", caption))
@@ -164,7 +169,7 @@ def main():
                            if r.get_relation_type() == Atspi.RelationType.LABELLED_BY]
             check(labelled_by == [caption], "%s labelled by its caption: %s"
                   % (caption, labelled_by))
-        bar = named.get(("progress bar", "Progress"))
+        bar = named.get(("progress bar", "进度"))
         if bar is not None:
             value = bar.get_value_iface()
             check(value is not None and value.get_minimum_value() == 0
