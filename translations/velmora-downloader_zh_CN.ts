@@ -243,8 +243,8 @@ FILE。FILE 不存在时创建。</translation>
         <translation>--proxy：&apos;%1&apos; 不是代理地址（http://[user:password@]host:port）</translation>
     </message>
     <message>
-        <source>Write index.html, the issue folders and the books into DIR (default: the current directory; created when missing).</source>
-        <translation>把 index.html、期刊文件夹和电子书写入 DIR
+        <source>Write the issue folders and the books into DIR (default: the current directory; created when missing).</source>
+        <translation>把期刊文件夹和电子书写入 DIR
 （默认：当前目录；不存在时创建）。</translation>
     </message>
     <message>
@@ -268,6 +268,10 @@ FILE。FILE 不存在时创建。</translation>
     <message>
         <source>Reader page address of an issue.</source>
         <translation>某一期的阅读页地址。</translation>
+    </message>
+    <message>
+        <source>--completion: &apos;%1&apos; is not bash or zsh</source>
+        <translation>--completion：'%1' 不是 bash 或 zsh</translation>
     </message>
 </context>
 <context>

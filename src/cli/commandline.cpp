@@ -120,8 +120,8 @@ CommandLine::CommandLine()
             tr("Pack each complete issue into <issue folder>.pdf (one page per "
                            "image, JPEGs embedded unchanged)."))
     , m_output(QStringList() << QStringLiteral("o") << QStringLiteral("output"),
-               tr("Write index.html, the issue folders and the books into DIR "
-                              "(default: the current directory; created when missing)."),
+               tr("Write the issue folders and the books into DIR "
+                  "(default: the current directory; created when missing)."),
                QStringLiteral("DIR"))
     , m_input(QStringList() << QStringLiteral("i") << QStringLiteral("input"),
               tr("Read more addresses from FILE, one a line, after those given as "
