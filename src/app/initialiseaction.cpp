@@ -89,16 +89,18 @@ std::string folderNameFor(const std::string &gbkTitle)
 
 void makeOutputFolder(const std::string &folder)
 {
+    // Made first, looked at after: another program initialising the same issue may make
+    // the folder between a look and a make.
+    if (::mkdir(folder.c_str(), 0777) == 0)
+        return;
+    const int err = errno;
     struct stat info {};
-    if (::stat(folder.c_str(), &info) == 0) {
+    if (err == EEXIST && ::stat(folder.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode))
             return;
         throw DiskError(ErrorKind::OutputFolderInTheWay, {folder}, EEXIST);
     }
-    if (::mkdir(folder.c_str(), 0777) != 0) {
-        const int err = errno;
-        throw DiskError(ErrorKind::OutputFolderNotCreated, {folder, std::strerror(err)}, err);
-    }
+    throw DiskError(ErrorKind::OutputFolderNotCreated, {folder, std::strerror(err)}, err);
 }
 
 } // namespace

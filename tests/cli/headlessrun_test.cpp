@@ -526,7 +526,9 @@ TEST(HeadlessRun, AfterKillNineACompleteRunLeavesOnlyThePages)
     std::atomic_int asked{0};
     std::atomic_bool killed{false};
     fakeSite.setRequestLogger([&](const site::LoggedRequest &request) {
-        if (request.path.ends_with("/0012_2_2.jpg") && ++asked == 2 && program != 0) {
+        if (request.path.ends_with("/0012_2_2.jpg") && ++asked == 2) {
+            // The program may get here before a busy test thread has read its id.
+            program.wait(0);
             ::kill(program, SIGKILL);
             killed = true;
         }
@@ -541,6 +543,7 @@ TEST(HeadlessRun, AfterKillNineACompleteRunLeavesOnlyThePages)
     startDownloader(process, fakeSite, arguments);
     ASSERT_TRUE(process.waitForStarted());
     program = static_cast<pid_t>(process.processId());
+    program.notify_all();
     const Outcome first = finish(process);
     ASSERT_TRUE(killed) << first.errors;
     EXPECT_EQ(first.exitCode, -1);
