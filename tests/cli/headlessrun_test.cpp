@@ -146,6 +146,17 @@ void expectStitched(const std::string &file, const site::Issue &issue, int page)
     }
 }
 
+// The issue folder holds the stitched pages `first` to `last` of `issue` and nothing else.
+void expectOnlyStitchedPages(const std::string &issueDir, const site::Issue &issue, int first, int last)
+{
+    std::set<std::string> expected;
+    for (int page = first; page <= last; ++page)
+        expected.insert(pageFile("", page).substr(1));
+    EXPECT_EQ(namesIn(issueDir), expected);
+    for (int page = first; page <= last; ++page)
+        expectStitched(pageFile(issueDir, page), issue, page);
+}
+
 site::Issue smallIssue()
 {
     site::Issue issue;
@@ -570,13 +581,8 @@ TEST(HeadlessRun, AfterKillNineACompleteRunLeavesOnlyThePages)
     fakeSite.setScenario(healed);
     const Outcome second = runDownloader(fakeSite, arguments);
     ASSERT_EQ(second.exitCode, 0) << second.errors;
-    std::set<std::string> expected;
-    for (int page = 1; page <= 20; ++page)
-        expected.insert(pageFile("", page).substr(1));
-    EXPECT_EQ(namesIn(issueDir), expected);
+    expectOnlyStitchedPages(issueDir, issue, 1, 20);
     EXPECT_EQ(namesIn(out.path()), (std::set<std::string>{IssueFolder}));
-    for (int page = 1; page <= 20; ++page)
-        expectStitched(pageFile(issueDir, page), issue, page);
 }
 
 TEST(HeadlessRun, TwoProgramsOnOneFolderBothEndComplete)
@@ -603,12 +609,7 @@ TEST(HeadlessRun, TwoProgramsOnOneFolderBothEndComplete)
     EXPECT_EQ(second.exitCode, 0) << second.errors;
 
     const std::string issueDir = out.file(IssueFolder);
-    std::set<std::string> expected;
-    for (int page = 1; page <= 20; ++page)
-        expected.insert(pageFile("", page).substr(1));
-    EXPECT_EQ(namesIn(issueDir), expected);
-    for (int page = 1; page <= 20; ++page)
-        expectStitched(pageFile(issueDir, page), issue, page);
+    expectOnlyStitchedPages(issueDir, issue, 1, 20);
 }
 
 TEST(HeadlessRun, ATitleWithControlCharactersReachesNeitherNamesNorTheTerminal)
