@@ -271,7 +271,46 @@ FILE。FILE 不存在时创建。</translation>
     </message>
     <message>
         <source>--completion: &apos;%1&apos; is not bash or zsh</source>
-        <translation>--completion：'%1' 不是 bash 或 zsh</translation>
+        <translation>--completion：&apos;%1&apos; 不是 bash 或 zsh</translation>
+    </message>
+</context>
+<context>
+    <name>velmora::DryRun</name>
+    <message>
+        <source>pages %1 to %2</source>
+        <translation>第 %1 到 %2 页</translation>
+    </message>
+    <message>
+        <source>, and page 0 and page %1 if the site serves them</source>
+        <translation>，网站提供时还有第 0 页和第 %1 页</translation>
+    </message>
+    <message>
+        <source>, and page 0 if the site serves it</source>
+        <translation>，网站提供时还有第 0 页</translation>
+    </message>
+    <message>
+        <source>, and page %1 if the site serves it</source>
+        <translation>，网站提供时还有第 %1 页</translation>
+    </message>
+    <message>
+        <source>%1
+  title: %2
+  pages: 共%3页; %4
+  tiles per page: %5
+  folder: %6
+  books: %7
+</source>
+        <translation>%1
+  标题：%2
+  页数：共%3页；%4
+  每页图块数：%5
+  文件夹：%6
+  电子书：%7
+</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>无</translation>
     </message>
 </context>
 <context>
@@ -571,46 +610,6 @@ FILE。FILE 不存在时创建。</translation>
         <source>cannot write the download archive &quot;%1&quot;: %2</source>
         <translation>无法写入下载存档“%1”：%2</translation>
     </message>
-    <message>
-        <source>an empty answer</source>
-        <translation>返回的内容为空</translation>
-    </message>
-    <message>
-        <source>pages %1 to %2</source>
-        <translation>第 %1 到 %2 页</translation>
-    </message>
-    <message>
-        <source>, and page 0 and page %1 if the site serves them</source>
-        <translation>，网站提供时还有第 0 页和第 %1 页</translation>
-    </message>
-    <message>
-        <source>, and page 0 if the site serves it</source>
-        <translation>，网站提供时还有第 0 页</translation>
-    </message>
-    <message>
-        <source>, and page %1 if the site serves it</source>
-        <translation>，网站提供时还有第 %1 页</translation>
-    </message>
-    <message>
-        <source>%1
-  title: %2
-  pages: 共%3页; %4
-  tiles per page: %5
-  folder: %6
-  books: %7
-</source>
-        <translation>%1
-  标题：%2
-  页数：共%3页；%4
-  每页图块数：%5
-  文件夹：%6
-  电子书：%7
-</translation>
-    </message>
-    <message>
-        <source>none</source>
-        <translation>无</translation>
-    </message>
 </context>
 <context>
     <name>velmora::PageFailure</name>
@@ -653,6 +652,13 @@ FILE。FILE 不存在时创建。</translation>
     <message>
         <source>and %1 more pages</source>
         <translation>另有 %1 页</translation>
+    </message>
+</context>
+<context>
+    <name>velmora::PageProbe</name>
+    <message>
+        <source>an empty answer</source>
+        <translation>返回的内容为空</translation>
     </message>
 </context>
 <context>

@@ -12,25 +12,25 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
 #include "app/actions.h"
 #include "app/appstate.h"
 #include "app/errormessage.h"
-#include "cli/cliview.h"
 #include "app/issuebooks.h"
+#include "cli/cliview.h"
+#include "cli/dryrun.h"
 #include "cli/issueinfo.h"
+#include "cli/pageprobe.h"
 #include "cli/progressline.h"
 #include "cli/queuefiles.h"
+#include "cli/readercache.h"
 #include "cli/stopsignal.h"
 #include "core/book.h"
 #include "core/encoding.h"
 #include "core/http.h"
 #include "core/naming.h"
-#include "core/proxy.h"
 #include "core/readerpage.h"
 
 namespace velmora {
@@ -39,8 +39,6 @@ namespace {
 
 // How often the live line and the count of finished pages are brought up to date.
 constexpr int RefreshMs = 250;
-// Requests for the first tile of page 0 or page N while the failure may pass.
-constexpr int ProbeAttempts = 3;
 // How long a run may go on with no worker alive before it counts as stalled: far more
 // than the two-second waits between a download and the assembly.
 constexpr qint64 StallMs = 60000;
@@ -124,10 +122,8 @@ int HeadlessRun::runIssue(const QString &address)
     QString reason;
     const int status = runIssue(issue, address, reason);
     if (status != ExitComplete && !m_options.errorFile.isEmpty()) {
-        const QString entry = QStringLiteral("# exit %1: %2\n%3\n")
-                                  .arg(status)
-                                  .arg(OneLine(reason), OneLine(address));
-        const QString failure = AppendLines(m_options.errorFile, entry.toUtf8());
+        const QString failure =
+            AppendLines(m_options.errorFile, ErrorFileEntry(status, reason, address));
         if (!failure.isEmpty())
             issue.progress.error(tr("cannot write the error file \"%1\": %2")
                                      .arg(m_options.errorFile, failure));
@@ -169,11 +165,7 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
     }
 
     // The reader page is a working copy: it goes to the cache, not among the issues.
-    static const QRegularExpression plainId(QStringLiteral("^[0-9A-Za-z_-]{1,64}$"));
-    const QString cacheDir =
-        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-        + QStringLiteral("/velmora-downloader/")
-        + (plainId.match(itemId).hasMatch() ? itemId : QStringLiteral("other"));
+    const QString cacheDir = ReaderCacheFolder(itemId);
     if (!QDir().mkpath(cacheDir))
         return fail(ExitUsage, tr("cannot create the cache folder \"%1\"").arg(cacheDir));
     issue.state.ReaderPageFile = (cacheDir + QStringLiteral("/index.html")).toStdString();
@@ -222,7 +214,11 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
                                    .arg(issue.last));
 
     if (m_options.simulate) {
-        simulate(issue, pageCount, issue.first, issue.last, probeFirst, probeLast);
+        const QByteArray report = DryRun::report(issue.state, m_options, pageCount, issue.first,
+                                                 issue.last, probeFirst, probeLast)
+                                      .toUtf8();
+        std::fwrite(report.constData(), 1, static_cast<std::size_t>(report.size()), stdout);
+        std::fflush(stdout);
         progress.discard();
         return ExitComplete;
     }
@@ -230,13 +226,14 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
     // Page 0 and page N are the issue's only when the site serves them. A stop meanwhile
     // waits for the probes' ends: each writes its tile whole or not at all.
     QStringList probeNotes;
+    const PageProbe probe(issue.state, pausesFor(m_options.testPauses), m_options.systemProxy);
     try {
         for (const bool atStart : {true, false}) {
             if (!(atStart ? probeFirst : probeLast))
                 continue;
             const int page = atStart ? 0 : pageCount;
             QString why;
-            if (probePage(issue, page, why)) {
+            if (probe.serves(page, why)) {
                 if (!why.isEmpty())
                     probeNotes << tr("page %1 kept in the range: %2").arg(page).arg(why);
                 continue;
@@ -340,84 +337,12 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
     m_stage = Stage::Idle;
 
     if (!m_options.archiveFile.isEmpty()) {
-        const QString line = OneLine(itemId) + QLatin1Char(' ') + OneLine(title) + QLatin1Char('\n');
-        const QString failure = AppendLines(m_options.archiveFile, line.toUtf8());
+        const QString failure = AppendLines(m_options.archiveFile, ArchiveEntry(itemId, title));
         if (!failure.isEmpty())
             progress.error(tr("cannot write the download archive \"%1\": %2")
                                .arg(m_options.archiveFile, failure));
     }
     return ExitComplete;
-}
-
-bool HeadlessRun::probePage(Issue &issue, int page, QString &why)
-{
-    const AppState &state = issue.state;
-    const std::string tileFile = TileFile(state.SaveDir, page, 0);
-    if (GetFileSize(PageImage(state.SaveDir, page)) > 0 || GetFileSize(tileFile) > 0)
-        return true;
-
-    TileRequest request;
-    request.url = TileUrl(state.PicBaseUrl, page, 0);
-    request.referer = state.ReaderAddress;
-    request.file = tileFile;
-    request.pause = pausesFor(m_options.testPauses).afterTileRequest;
-    if (m_options.systemProxy) {
-        GetIEProxy("http", request.proxyHost, request.proxyPort,
-                   SiteConfig::fromEnvironment().picturePrefix() + "/");
-        request.useProxy = request.proxyPort != 0;
-    }
-    for (int attempt = 1;; ++attempt) {
-        try {
-            DownloadTile(request);
-            if (GetFileSize(tileFile) > 0)
-                return true;
-            std::remove(tileFile.c_str());
-            why = tr("an empty answer");
-            return false;
-        } catch (const DiskError &) {
-            throw;
-        } catch (const Error &e) {
-            const long code = e.code();
-            why = ErrorMessage(e);
-            // The site says the page is not there; anything else may pass.
-            if ((code >= 400 && code <= 499) || (code >= 200 && code <= 299))
-                return false;
-            if (attempt >= ProbeAttempts)
-                return true;
-        }
-    }
-}
-
-void HeadlessRun::simulate(const Issue &issue, int pageCount, int first, int last,
-                           bool probeFirst, bool probeLast)
-{
-    const AppState &state = issue.state;
-    const QString folder = QString::fromStdString(state.SaveDir);
-    QString pages = tr("pages %1 to %2").arg(probeFirst ? 1 : first).arg(probeLast ? pageCount - 1 : last);
-    if (probeFirst && probeLast)
-        pages += tr(", and page 0 and page %1 if the site serves them").arg(pageCount);
-    else if (probeFirst)
-        pages += tr(", and page 0 if the site serves it");
-    else if (probeLast)
-        pages += tr(", and page %1 if the site serves it").arg(pageCount);
-    QStringList books;
-    if (m_options.books.cbz)
-        books << QString::fromStdString(BookPath(state.SaveDir, ".cbz"));
-    if (m_options.books.pdf)
-        books << QString::fromStdString(BookPath(state.SaveDir, ".pdf"));
-    if (m_options.writeInfo)
-        books << folder + QStringLiteral("/info.json");
-    const QString text = tr("%1\n  title: %2\n  pages: 共%3页; %4\n  tiles per page: %5\n"
-                            "  folder: %6\n  books: %7\n")
-                             .arg(QString::fromStdString(state.ReaderAddress),
-                                  QString::fromStdString(state.IssueTitle))
-                             .arg(pageCount)
-                             .arg(pages)
-                             .arg(state.TilesPerPage)
-                             .arg(folder, books.isEmpty() ? tr("none") : books.join(QStringLiteral(", ")));
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
 }
 
 void HeadlessRun::countPagesDone(Issue &issue)

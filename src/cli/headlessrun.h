@@ -32,12 +32,6 @@ private:
 
     int runIssue(const QString &address);
     int runIssue(Issue &issue, const QString &address, QString &reason);
-    // Whether the site serves `page` of the issue: one paced request for its first tile,
-    // kept when it comes. A failure that may pass is tried again; only an answer that
-    // the page is not there (a 4xx status, a body that is no JPEG) says no. `why` tells.
-    bool probePage(Issue &issue, int page, QString &why);
-    void simulate(const Issue &issue, int pageCount, int first, int last, bool probeFirst,
-                  bool probeLast);
     void countPagesDone(Issue &issue);
     void onStopRequested();
     // Stops the workers of `issue` and waits for them: afterwards no tile or page is

@@ -45,6 +45,16 @@ QString AppendLines(const QString &file, const QByteArray &text)
     return failure;
 }
 
+QByteArray ErrorFileEntry(int status, const QString &reason, const QString &address)
+{
+    return QStringLiteral("# exit %1: %2\n%3\n").arg(status).arg(OneLine(reason), OneLine(address)).toUtf8();
+}
+
+QByteArray ArchiveEntry(const QString &itemId, const QString &title)
+{
+    return (OneLine(itemId) + QLatin1Char(' ') + OneLine(title) + QLatin1Char('\n')).toUtf8();
+}
+
 QString OneLine(const QString &text)
 {
     QString line = text;

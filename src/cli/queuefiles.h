@@ -17,6 +17,13 @@ bool ArchiveHolds(const QString &file, const QString &itemId);
 // or the system's reason it could not.
 QString AppendLines(const QString &file, const QByteArray &text);
 
+// The error file's entry for an address that did not end complete: a comment line with
+// the exit status and the reason, then the address, so the file can be fed back as --input.
+QByteArray ErrorFileEntry(int status, const QString &reason, const QString &address);
+
+// The archive's line for a finished issue: its item id, then its title.
+QByteArray ArchiveEntry(const QString &itemId, const QString &title);
+
 // `text` on one line: line breaks and other control characters become blanks.
 QString OneLine(const QString &text);
 

@@ -1,0 +1,66 @@
+#include "cli/pageprobe.h"
+
+#include <cstdio>
+
+#include "app/errormessage.h"
+#include "core/error.h"
+#include "core/http.h"
+#include "core/naming.h"
+#include "core/proxy.h"
+#include "core/siteconfig.h"
+
+namespace velmora {
+
+namespace {
+
+// Requests for the first tile of a page while the failure may pass.
+constexpr int ProbeAttempts = 3;
+
+} // namespace
+
+PageProbe::PageProbe(const AppState &state, const Pauses &pauses, bool systemProxy)
+    : m_state(state)
+    , m_pauses(pauses)
+    , m_systemProxy(systemProxy)
+{
+}
+
+bool PageProbe::serves(int page, QString &why) const
+{
+    const std::string tileFile = TileFile(m_state.SaveDir, page, 0);
+    if (GetFileSize(PageImage(m_state.SaveDir, page)) > 0 || GetFileSize(tileFile) > 0)
+        return true;
+
+    TileRequest request;
+    request.url = TileUrl(m_state.PicBaseUrl, page, 0);
+    request.referer = m_state.ReaderAddress;
+    request.file = tileFile;
+    request.pause = m_pauses.afterTileRequest;
+    if (m_systemProxy) {
+        GetIEProxy("http", request.proxyHost, request.proxyPort,
+                   SiteConfig::fromEnvironment().picturePrefix() + "/");
+        request.useProxy = request.proxyPort != 0;
+    }
+    for (int attempt = 1;; ++attempt) {
+        try {
+            DownloadTile(request);
+            if (GetFileSize(tileFile) > 0)
+                return true;
+            std::remove(tileFile.c_str());
+            why = tr("an empty answer");
+            return false;
+        } catch (const DiskError &) {
+            throw;
+        } catch (const Error &e) {
+            const long code = e.code();
+            why = ErrorMessage(e);
+            // The site says the page is not there; anything else may pass.
+            if ((code >= 400 && code <= 499) || (code >= 200 && code <= 299))
+                return false;
+            if (attempt >= ProbeAttempts)
+                return true;
+        }
+    }
+}
+
+} // namespace velmora

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+
+#include "app/actions.h"
+#include "app/appstate.h"
+
+namespace velmora {
+
+// Whether the site serves one page of an issue, asked with one paced request for the
+// page's first tile (kept when it comes). Pages 0 and N belong to an issue only when the
+// site serves them.
+class PageProbe
+{
+    Q_DECLARE_TR_FUNCTIONS(velmora::PageProbe)
+
+public:
+    PageProbe(const AppState &state, const Pauses &pauses, bool systemProxy);
+
+    // Whether the site serves `page`. A failure that may pass is tried again; only an
+    // answer that the page is not there (a 4xx status, a body that is no JPEG) says no.
+    // `why` tells. Throws DiskError when the tile cannot be written.
+    bool serves(int page, QString &why) const;
+
+private:
+    const AppState &m_state;
+    Pauses m_pauses;
+    bool m_systemProxy;
+};
+
+} // namespace velmora
