@@ -80,6 +80,7 @@ Book CollectBook(const std::string &title, const std::string &saveDir, int first
                         {std::to_string(first), std::to_string(last), std::to_string(page), image});
         BookPage entry = ReadJpegHeader(image);
         entry.entryName = PageName(page) + ".jpg";
+        entry.number = page;
         book.pages.push_back(std::move(entry));
     }
     return book;

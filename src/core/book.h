@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/error.h"
+#include "core/issueseries.h"
 
 namespace velmora {
 
@@ -17,6 +19,7 @@ struct BookPage
 {
     std::string file;       // the page image on disk
     std::string entryName;  // its name inside a book: "0001.jpg"
+    int number = 0;         // its page number in the issue
     int width = 0;
     int height = 0;
     JpegColour colour = JpegColour::Rgb;
@@ -30,6 +33,13 @@ struct Book
 {
     std::string title;
     std::string web;  // the issue's reader address; empty when not known
+    // The issue's lasting name, the same on every run ("urn:uuid:..."); the EPUB's
+    // identifier.
+    std::string identifier;
+    std::optional<IssueSeries> series;  // when the title names it
+    // The one time written into the books, in seconds since 1970 UTC (see BookTime);
+    // never the time of packing, so the same pages give the same bytes.
+    std::int64_t time = 315532800;
     std::vector<BookPage> pages;
 };
 

@@ -121,6 +121,9 @@ void WritePdf(const std::string &path, const Book &book, const std::atomic_bool 
         // Leave the images as they are; only the small page contents get compressed.
         writer.setDecodeLevel(qpdf_dl_none);
         writer.setCompressStreams(true);
+        // The file's /ID from its contents rather than from the time and place of
+        // writing, and no dates: the same pages give the same bytes.
+        writer.setDeterministicID(true);
         writer.write();
     } catch (const Error &) {
         throw;
