@@ -32,10 +32,11 @@ const char *const Description = QT_TRANSLATE_NOOP(
     "range with the refill until every page is there or the refill gives up, and then\n"
     "packs the books asked for. Later addresses are still tried when one fails.\n"
     "\n"
-    "Pages go to DIR/<issue folder>/0001.jpg ... and the books to DIR/<issue folder>.cbz\n"
-    "and .pdf; DIR is --output or the current directory. The reader page is kept in\n"
-    "$XDG_CACHE_HOME/velmora-downloader/<item id>/index.html. Without an address,\n"
-    "--cbz and --pdf make the window pack each issue beside its folder once 组图完毕 shows.");
+    "Pages go to DIR/<issue folder>/0001.jpg ... and the books to DIR/<issue folder>.cbz,\n"
+    ".pdf and .epub; DIR is --output or the current directory. The reader page is kept in\n"
+    "$XDG_CACHE_HOME/velmora-downloader/<item id>/index.html. Without an address, --cbz,\n"
+    "--pdf and --epub make the window pack each issue beside its folder once 组图完毕\n"
+    "shows. The same pages always give the same books, byte for byte.");
 
 const char *const Epilogue = QT_TRANSLATE_NOOP(
     "velmora::CommandLine",
@@ -64,7 +65,11 @@ const char *const Epilogue = QT_TRANSLATE_NOOP(
     "  VELMORA_MAIN_HOST     host[:port] of reader pages and the page-layout query\n"
     "                        (default www.velmora.example)\n"
     "  VELMORA_PICTURE_HOST  host[:port] of the page tiles (default pic.velmora.example)\n"
-    "  XDG_CACHE_HOME        where the reader pages are kept (default ~/.cache)\n");
+    "  XDG_CACHE_HOME        where the reader pages are kept (default ~/.cache)\n"
+    "  SOURCE_DATE_EPOCH     the time written into the books (ZIP entries, the EPUB's\n"
+    "                        date), in seconds since 1970; without it the first day of\n"
+    "                        the issue's month (or year) its title names, else\n"
+    "                        1980-01-01\n");
 
 // The words QCommandLineParser itself writes into the help and its errors; translated
 // with ours, so a Chinese command line has no English headings.
@@ -119,6 +124,9 @@ CommandLine::CommandLine()
     , m_pdf(QStringLiteral("pdf"),
             tr("Pack each complete issue into <issue folder>.pdf (one page per "
                            "image, JPEGs embedded unchanged)."))
+    , m_epub(QStringLiteral("epub"),
+             tr("Pack each complete issue into <issue folder>.epub (EPUB 3 fixed "
+                "layout for e-readers, one page per image, JPEGs stored unchanged)."))
     , m_output(QStringList() << QStringLiteral("o") << QStringLiteral("output"),
                tr("Write the issue folders and the books into DIR "
                   "(default: the current directory; created when missing)."),
@@ -142,7 +150,7 @@ CommandLine::CommandLine()
     m_testPauses.setFlags(QCommandLineOption::HiddenFromHelp);
     m_completion.setFlags(QCommandLineOption::HiddenFromHelp);
     m_parser.setApplicationDescription(tr(Description));
-    m_listed = {m_first, m_last, m_proxy, m_systemProxy, m_cbz, m_pdf, m_writeInfo,
+    m_listed = {m_first, m_last, m_proxy, m_systemProxy, m_cbz, m_pdf, m_epub, m_writeInfo,
                 m_output, m_input, m_archive, m_errorFile, m_simulate, m_quiet,
                 m_testPauses, m_help, m_version, m_completion};
     m_parser.addOptions(m_listed);
@@ -178,6 +186,7 @@ CommandLine::Mode CommandLine::parse(const QStringList &arguments)
         return Mode::Error;
     m_options.books.cbz = m_parser.isSet(m_cbz);
     m_options.books.pdf = m_parser.isSet(m_pdf);
+    m_options.books.epub = m_parser.isSet(m_epub);
     m_options.quiet = m_parser.isSet(m_quiet);
     m_options.testPauses = m_parser.isSet(m_testPauses);
     m_options.outputDir = m_parser.isSet(m_output) ? m_parser.value(m_output) : QDir::currentPath();
@@ -212,7 +221,7 @@ CommandLine::Mode CommandLine::parse(const QStringList &arguments)
               &m_errorFile, &m_simulate, &m_writeInfo}) {
             if (m_parser.isSet(*option)) {
                 m_error = tr("--%1 needs an address to download; without one the "
-                             "window opens, where only --cbz and --pdf apply")
+                             "window opens, where only --cbz, --pdf and --epub apply")
                               .arg(option->names().constLast());
                 return Mode::Error;
             }

@@ -24,7 +24,7 @@ struct CliOptions
     QString errorFile;         // --error-file
     bool simulate = false;     // --simulate
     bool writeInfo = false;    // --write-info
-    BookChoice books;          // --cbz, --pdf
+    BookChoice books;          // --cbz, --pdf, --epub
     QString outputDir;         // --output, or the current directory
     bool quiet = false;
     bool testPauses = false;   // hidden --test-pauses
@@ -46,7 +46,7 @@ class CommandLine
 
 public:
     enum class Mode {
-        Window,    // no address: open the window (only --cbz and --pdf apply)
+        Window,    // no address: open the window (only --cbz, --pdf and --epub apply)
         Headless,  // addresses to work through without a window
         Help,      // --help
         Version,   // --version
@@ -86,6 +86,7 @@ private:
     QCommandLineOption m_writeInfo;
     QCommandLineOption m_cbz;
     QCommandLineOption m_pdf;
+    QCommandLineOption m_epub;
     QCommandLineOption m_output;
     QCommandLineOption m_input;
     QCommandLineOption m_quiet;

@@ -22,6 +22,8 @@ QString DryRun::report(const AppState &state, const CliOptions &options, int pag
         books << QString::fromStdString(BookPath(state.SaveDir, ".cbz"));
     if (options.books.pdf)
         books << QString::fromStdString(BookPath(state.SaveDir, ".pdf"));
+    if (options.books.epub)
+        books << QString::fromStdString(BookPath(state.SaveDir, ".epub"));
     if (options.writeInfo)
         books << folder + QStringLiteral("/info.json");
     return tr("%1\n  title: %2\n  pages: 共%3页; %4\n  tiles per page: %5\n"

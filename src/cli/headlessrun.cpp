@@ -318,12 +318,13 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
 
     m_stage = Stage::Packing;
     try {
-        for (const std::string &book :
-             PackIssue(issue.state, issue.first, issue.last, m_options.books, &StopSignal::flag()))
+        const std::vector<std::string> books =
+            PackIssue(issue.state, issue.first, issue.last, m_options.books, &StopSignal::flag());
+        for (const std::string &book : books)
             progress.note(tr("wrote %1").arg(QString::fromStdString(book)));
         if (m_options.writeInfo) {
             const std::string info =
-                WriteIssueInfo(issue.state, pageCount, issue.first, issue.last, joins);
+                WriteIssueInfo(issue.state, pageCount, issue.first, issue.last, joins, books);
             progress.note(tr("wrote %1").arg(QString::fromStdString(info)));
         }
     } catch (const PackingStopped &) {

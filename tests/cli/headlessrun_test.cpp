@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArrayView>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -62,7 +64,8 @@ QProcessEnvironment headlessEnvironment(const site::FakeSite &fakeSite)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(cacheHome().path()));
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL", "LC_MESSAGES", "LANGUAGE",
+                             "SOURCE_DATE_EPOCH"})
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("VELMORA_MAIN_HOST"), QString::fromStdString(fakeSite.host()));
@@ -70,9 +73,12 @@ QProcessEnvironment headlessEnvironment(const site::FakeSite &fakeSite)
     return env;
 }
 
-void startDownloader(QProcess &process, const site::FakeSite &fakeSite, const QStringList &arguments)
+void startDownloader(QProcess &process, const site::FakeSite &fakeSite, const QStringList &arguments,
+                     const QProcessEnvironment &extra = {})
 {
-    process.setProcessEnvironment(headlessEnvironment(fakeSite));
+    QProcessEnvironment env = headlessEnvironment(fakeSite);
+    env.insert(extra);
+    process.setProcessEnvironment(env);
     process.setProgram(QStringLiteral(VELMORA_DOWNLOADER));
     // --test-pauses: the fixed pauses of the product, shortened for tests.
     process.setArguments(QStringList{QStringLiteral("--test-pauses")} + arguments);
@@ -94,10 +100,11 @@ Outcome finish(QProcess &process)
     return outcome;
 }
 
-Outcome runDownloader(const site::FakeSite &fakeSite, const QStringList &arguments)
+Outcome runDownloader(const site::FakeSite &fakeSite, const QStringList &arguments,
+                      const QProcessEnvironment &extra = {})
 {
     QProcess process;
-    startDownloader(process, fakeSite, arguments);
+    startDownloader(process, fakeSite, arguments, extra);
     return finish(process);
 }
 
@@ -424,7 +431,8 @@ TEST(HeadlessRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsFetched)
     // --help names every option, the exit codes and the environment.
     const Outcome help = runDownloader(fakeSite, {QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char *text : {"--first", "--last", "--proxy", "--system-proxy", "--cbz", "--pdf",
+    for (const char *text : {"--first", "--last", "--proxy", "--system-proxy", "--cbz", "--pdf", "--epub",
+                             "SOURCE_DATE_EPOCH",
                              "--output", "--input", "--download-archive", "--error-file",
                              "--simulate", "--write-info", "--quiet", "--version", "Exit status:",
                              "\n  3 ", "130", "VELMORA_MAIN_HOST", "VELMORA_PICTURE_HOST"})
@@ -778,6 +786,91 @@ TEST(HeadlessRun, TheWholeIssueIsWhatTheSiteServesWithOneProbeForEachEnd)
     }
 }
 
+namespace {
+
+std::string sha256Of(const std::string &file)
+{
+    const std::string data = velmora::ReadWholeFile(file);
+    return QCryptographicHash::hash(QByteArrayView(data.data(), static_cast<qsizetype>(data.size())),
+                                    QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+std::string zipText(const std::string &book, const char *entry)
+{
+    int error = 0;
+    zip_t *archive = zip_open(book.c_str(), ZIP_RDONLY, &error);
+    if (!archive)
+        return "(no archive)";
+    zip_stat_t stat;
+    std::string text = "(no entry)";
+    if (zip_stat(archive, entry, 0, &stat) == 0) {
+        text.assign(stat.size, '\0');
+        zip_file_t *file = zip_fopen(archive, entry, 0);
+        zip_fread(file, text.data(), text.size());
+        zip_fclose(file);
+    }
+    zip_discard(archive);
+    return text;
+}
+
+} // namespace
+
+// Two downloads of one issue into two folders give the same books, byte for byte;
+// info.json names each book with its size and SHA-256, and the series the title names.
+TEST(HeadlessRun, TwoDownloadsGiveTheSameBooks)
+{
+    site::Issue issue = smallIssue();
+    site::Scenario scenario;
+    scenario.issues = {issue};
+    site::FakeSite fakeSite(scenario);
+    fakeSite.start(0);
+    TempDir first;
+    TempDir second;
+    TempDir dated;
+    const QStringList options{QStringLiteral("--cbz"), QStringLiteral("--pdf"), QStringLiteral("--epub"),
+                              QStringLiteral("--write-info"), QStringLiteral("--first"), QStringLiteral("1"),
+                              QStringLiteral("--last"), QStringLiteral("3"), QStringLiteral("-o")};
+    QProcessEnvironment epoch;
+    epoch.insert(QStringLiteral("SOURCE_DATE_EPOCH"), QStringLiteral("1700000000"));
+    for (const auto &[out, extra] : {std::pair<const TempDir *, QProcessEnvironment>{&first, {}},
+                                     {&second, {}}, {&dated, epoch}}) {
+        const Outcome run = runDownloader(fakeSite, options + QStringList{q(out->path()), q(fakeSite.readerUrl())}, extra);
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+    }
+
+    const char *extensions[] = {".cbz", ".pdf", ".epub"};
+    const std::string info = velmora::ReadWholeFile(first.file(IssueFolder + "/info.json"));
+    for (const char *extension : extensions) {
+        SCOPED_TRACE(extension);
+        const std::string book = first.file(IssueFolder + extension);
+        const std::string sum = sha256Of(book);
+        EXPECT_EQ(sha256Of(second.file(IssueFolder + extension)), sum) << "the books differ";
+        const std::string entry = "\"bytes\": " + std::to_string(fs::file_size(book)) + ",\n            \"file\": \""
+                                  + IssueFolder + extension + "\",\n            \"sha256\": \"" + sum + "\"";
+        EXPECT_NE(info.find(entry), std::string::npos) << entry << "\n" << info;
+    }
+    for (const std::string &part : {std::string("\"series\": \"样刊周报\""), std::string("\"number\": 5"),
+                                    std::string("\"year\": 2011")})
+        EXPECT_NE(info.find(part), std::string::npos) << part << "\n" << info;
+    EXPECT_EQ(info.find("\"month\""), std::string::npos) << info;
+    EXPECT_NE(zipText(first.file(IssueFolder + ".cbz"), "ComicInfo.xml")
+                  .find("<Series>样刊周报</Series>\n  <Number>5</Number>\n  <Volume>2011</Volume>\n  <Year>2011</Year>"),
+              std::string::npos);
+
+    // The time comes from the issue's year, or from SOURCE_DATE_EPOCH when it is set: the
+    // archives change with it, the PDF, which holds no time, does not.
+    EXPECT_NE(zipText(first.file(IssueFolder + ".epub"), "OEBPS/package.opf")
+                  .find("<meta property=\"dcterms:modified\">2011-01-01T00:00:00Z</meta>"),
+              std::string::npos);
+    EXPECT_NE(zipText(dated.file(IssueFolder + ".epub"), "OEBPS/package.opf")
+                  .find("<meta property=\"dcterms:modified\">2023-11-14T22:13:20Z</meta>"),
+              std::string::npos);
+    EXPECT_NE(sha256Of(dated.file(IssueFolder + ".cbz")), sha256Of(first.file(IssueFolder + ".cbz")));
+    EXPECT_EQ(sha256Of(dated.file(IssueFolder + ".pdf")), sha256Of(first.file(IssueFolder + ".pdf")));
+}
+
 TEST(HeadlessRun, TheArchiveSkipsFinishedIssuesAndTheErrorFileFeedsTheRestBack)
 {
     site::Issue issue = smallIssue();
@@ -823,12 +916,13 @@ TEST(HeadlessRun, SimulateInitialisesAndFetchesNoTile)
     TempDir out;
 
     const Outcome run = runDownloader(fakeSite, {QStringLiteral("--simulate"), QStringLiteral("--cbz"),
-                                                 QStringLiteral("-o"), q(out.path()), q(fakeSite.readerUrl())});
+                                                 QStringLiteral("--epub"), QStringLiteral("-o"), q(out.path()),
+                                                 q(fakeSite.readerUrl())});
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     for (const std::string &part :
          {std::string("title: 样刊周报2011(05):春季-夏季\n"), std::string("共8页; pages 1 to 7, and page 0 and page 8"),
           std::string("tiles per page: 12\n"), "folder: " + out.file(IssueFolder) + "\n",
-          "books: " + out.file(IssueFolder) + ".cbz\n"})
+          "books: " + out.file(IssueFolder) + ".cbz, " + out.file(IssueFolder) + ".epub\n"})
         EXPECT_NE(run.output.find(part), std::string::npos) << part << "\n" << run.output;
     EXPECT_EQ(tileRequests(fakeSite), 0);
     EXPECT_EQ(fakeSite.requests().size(), 2u);

@@ -1,4 +1,4 @@
-// The window packs a finished issue when started with --cbz/--pdf: the same window,
+// The window packs a finished issue when started with --cbz/--pdf/--epub: the same window,
 // and the books appear beside the issue folder once "组图完毕" shows.
 
 #include "gui/windowbooks.h"
@@ -45,23 +45,25 @@ TEST(WindowBooks, AFinishedIssueIsPackedBesideItsFolder)
     form.state().AppDir = programDir.path() + "/";
     QStringList errors;
     form.errorBox = [&errors](const QString &message) { errors << message; };
-    attachBookPacking(form, velmora::BookChoice{true, true});
+    attachBookPacking(form, velmora::BookChoice{true, true, true});
 
     form.findChild<QLineEdit *>(QStringLiteral("ISBN"))->setText(QString::fromStdString(fakeSite.readerUrl()));
     form.pressButton(TForm1::Button::Button1);
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     form.pressButton(TForm1::Button::Downpic);
 
-    // Only the packing makes these two files.
+    // Only the packing makes these files.
     const std::string issueDir = programDir.path() + "/样刊周报2011_05_-春季-夏季 -";
     QElapsedTimer clock;
     clock.start();
-    while (!(fs::exists(issueDir + ".cbz") && fs::exists(issueDir + ".pdf")) && errors.isEmpty()
+    while (!(fs::exists(issueDir + ".cbz") && fs::exists(issueDir + ".pdf") && fs::exists(issueDir + ".epub"))
+           && errors.isEmpty()
            && clock.elapsed() < 60000)
         QTest::qWait(10);
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     ASSERT_TRUE(fs::exists(issueDir + ".cbz"));
     ASSERT_TRUE(fs::exists(issueDir + ".pdf"));
+    ASSERT_TRUE(fs::exists(issueDir + ".epub"));
     EXPECT_EQ(runCommand({"qpdf", "--show-npages", issueDir + ".pdf"}).output, "3\n");
     // The window shows what it shows without packing.
     EXPECT_EQ(form.findChild<QLabel *>(QStringLiteral("StatusPanel1"))->text(), QStringLiteral("组图完毕"));
