@@ -96,10 +96,6 @@ The pages are in %2</source>
         <translation>没有要下载的地址：%1 中一个也没有</translation>
     </message>
     <message>
-        <source>--%1 needs an address to download; without one the window opens, where only --cbz and --pdf apply</source>
-        <translation>--%1 需要一个要下载的地址；没有地址时会打开窗口，而窗口只接受 --cbz 和 --pdf</translation>
-    </message>
-    <message>
         <source>--%1: &apos;%2&apos; is not a page number (%3 to %4)</source>
         <translation>--%1：&apos;%2&apos; 不是页码（%3 到 %4）</translation>
     </message>
@@ -110,84 +106,6 @@ The pages are in %2</source>
     <message>
         <source>the address list &quot;%1&quot; has a line longer than 64 KiB (line %2): it holds one address a line</source>
         <translation>地址列表“%1”有一行超过 64 KiB（第 %2 行）：它应每行只含一个地址</translation>
-    </message>
-    <message>
-        <source>Downloads magazine issues from the Velmora阅读 reading site and saves every page
-as one JPEG. Without an address it opens the window. With addresses (reader page
-addresses such as http://&lt;main host&gt;/magazine/reader_547882.html) it works without
-a window or display: for each address in order it initialises, downloads the page
-range with the refill until every page is there or the refill gives up, and then
-packs the books asked for. Later addresses are still tried when one fails.
-
-Pages go to DIR/&lt;issue folder&gt;/0001.jpg ... and the books to DIR/&lt;issue folder&gt;.cbz
-and .pdf; DIR is --output or the current directory. The reader page is kept in
-$XDG_CACHE_HOME/velmora-downloader/&lt;item id&gt;/index.html. Without an address,
---cbz and --pdf make the window pack each issue beside its folder once 组图完毕 shows.</source>
-        <translation>从“Velmora阅读”阅读网站下载杂志，把每一页保存为一个 JPEG。
-没有地址时打开窗口。给出地址（阅读页地址，例如
-http://&lt;主站&gt;/magazine/reader_547882.html）时不用窗口也不需要显示器：
-按顺序对每个地址进行初始化，下载页码范围并自动补图，直到每一页都齐全
-或补图放弃为止，然后打包所要求的电子书。某个地址失败时，后面的地址照样进行。
-
-各页保存到 DIR/&lt;期刊文件夹&gt;/0001.jpg ……，电子书保存到 DIR/&lt;期刊文件夹&gt;.cbz
-和 .pdf；DIR 是 --output 或当前目录。阅读页保存在
-$XDG_CACHE_HOME/velmora-downloader/&lt;条目ID&gt;/index.html。
-没有地址时，--cbz 和 --pdf 让窗口在显示 组图完毕 后把每一期打包到其文件夹旁边。</translation>
-    </message>
-    <message>
-        <source>Progress:
-  On a terminal one live line per issue shows on stderr: title, status text,
-  pages fetched (all tiles on disk) and stitched of the range, tiles per second
-  and the time left at the rate of the last minute. Otherwise one plain line per
-  stage is written. A page still missing at the end is named with the reason its
-  last tile or stitch failed. Errors always go to stderr.
-
-Exit status:
-  0    every page of every address is complete (and packed when asked)
-  1    some page is still missing after the refill gave up (stderr names the
-       pages and why), or a download or a book failed
-  2    a usage error: an option, a page range that is empty or reaches past the
-       issue&apos;s pages, a --proxy that is no proxy address, an output directory
-       that cannot be created
-  3    an address that could not be read: network, TLS, HTTP status, not a
-       reader page, or no usable page-layout answer
-  130  stopped by Ctrl+C (SIGINT) or SIGTERM; finished pages stay, nothing is
-       left half-written, and running the same command again goes on; a
-       second signal ends the program at once
-  With several addresses the highest status of them is returned.
-
-Environment:
-  VELMORA_MAIN_HOST     host[:port] of reader pages and the page-layout query
-                        (default www.velmora.example)
-  VELMORA_PICTURE_HOST  host[:port] of the page tiles (default pic.velmora.example)
-  XDG_CACHE_HOME        where the reader pages are kept (default ~/.cache)
-</source>
-        <translation>进度：
-  在终端上，每一期在标准错误输出上有一行实时进度：标题、状态文字、
-  范围内已获取（所有图块都在磁盘上）和已拼合的页数、每秒图块数，
-  以及按最近一分钟的速度估算的剩余时间。否则每个阶段写一行普通文字。
-  结束时仍缺的页会列出来，并注明其最后一个图块或拼合失败的原因。
-  错误总是写到标准错误输出。
-
-退出状态：
-  0    每个地址的每一页都已齐全（需要时也已打包）
-  1    补图放弃后仍缺某些页（标准错误输出会列出这些页及原因），
-       或下载或电子书失败
-  2    用法错误：选项有误、页码范围为空或超出本期的页数、
-       --proxy 不是代理地址、无法创建输出目录
-  3    某个地址无法读取：网络、TLS、HTTP 状态码、不是阅读页，
-       或没有可用的页面布局回答
-  130  被 Ctrl+C（SIGINT）或 SIGTERM 停止；已完成的页保留，不会留下
-       写了一半的文件，再次运行同一命令会接着进行；
-       第二个信号会立即结束程序
-  有多个地址时，返回其中最高的状态。
-
-环境变量：
-  VELMORA_MAIN_HOST     阅读页和页面布局查询的 host[:port]
-                        （默认 www.velmora.example）
-  VELMORA_PICTURE_HOST  页面图块的 host[:port]（默认 pic.velmora.example）
-  XDG_CACHE_HOME        阅读页的保存位置（默认 ~/.cache）
-</translation>
     </message>
     <message>
         <source>First page of the range (see --last).</source>
@@ -272,6 +190,101 @@ FILE。FILE 不存在时创建。</translation>
     <message>
         <source>--completion: &apos;%1&apos; is not bash or zsh</source>
         <translation>--completion：&apos;%1&apos; 不是 bash 或 zsh</translation>
+    </message>
+    <message>
+        <source>Downloads magazine issues from the Velmora阅读 reading site and saves every page
+as one JPEG. Without an address it opens the window. With addresses (reader page
+addresses such as http://&lt;main host&gt;/magazine/reader_547882.html) it works without
+a window or display: for each address in order it initialises, downloads the page
+range with the refill until every page is there or the refill gives up, and then
+packs the books asked for. Later addresses are still tried when one fails.
+
+Pages go to DIR/&lt;issue folder&gt;/0001.jpg ... and the books to DIR/&lt;issue folder&gt;.cbz,
+.pdf and .epub; DIR is --output or the current directory. The reader page is kept in
+$XDG_CACHE_HOME/velmora-downloader/&lt;item id&gt;/index.html. Without an address, --cbz,
+--pdf and --epub make the window pack each issue beside its folder once 组图完毕
+shows. The same pages always give the same books, byte for byte.</source>
+        <translation>从“Velmora阅读”阅读网站下载杂志，把每一页保存为一个 JPEG。
+没有地址时打开窗口。给出地址（阅读页地址，例如
+http://&lt;主站&gt;/magazine/reader_547882.html）时不用窗口也不需要显示器：
+按顺序对每个地址进行初始化，下载页码范围并自动补图，直到每一页都齐全
+或补图放弃为止，然后打包所要求的电子书。某个地址失败时，后面的地址照样进行。
+
+各页保存到 DIR/&lt;期刊文件夹&gt;/0001.jpg ……，电子书保存到 DIR/&lt;期刊文件夹&gt;.cbz、
+.pdf 和 .epub；DIR 是 --output 或当前目录。阅读页保存在
+$XDG_CACHE_HOME/velmora-downloader/&lt;条目ID&gt;/index.html。
+没有地址时，--cbz、--pdf 和 --epub 让窗口在显示 组图完毕 后把每一期打包到其文件夹旁边。
+同样的页面总是得到逐字节相同的电子书。</translation>
+    </message>
+    <message>
+        <source>Progress:
+  On a terminal one live line per issue shows on stderr: title, status text,
+  pages fetched (all tiles on disk) and stitched of the range, tiles per second
+  and the time left at the rate of the last minute. Otherwise one plain line per
+  stage is written. A page still missing at the end is named with the reason its
+  last tile or stitch failed. Errors always go to stderr.
+
+Exit status:
+  0    every page of every address is complete (and packed when asked)
+  1    some page is still missing after the refill gave up (stderr names the
+       pages and why), or a download or a book failed
+  2    a usage error: an option, a page range that is empty or reaches past the
+       issue&apos;s pages, a --proxy that is no proxy address, an output directory
+       that cannot be created
+  3    an address that could not be read: network, TLS, HTTP status, not a
+       reader page, or no usable page-layout answer
+  130  stopped by Ctrl+C (SIGINT) or SIGTERM; finished pages stay, nothing is
+       left half-written, and running the same command again goes on; a
+       second signal ends the program at once
+  With several addresses the highest status of them is returned.
+
+Environment:
+  VELMORA_MAIN_HOST     host[:port] of reader pages and the page-layout query
+                        (default www.velmora.example)
+  VELMORA_PICTURE_HOST  host[:port] of the page tiles (default pic.velmora.example)
+  XDG_CACHE_HOME        where the reader pages are kept (default ~/.cache)
+  SOURCE_DATE_EPOCH     the time written into the books (ZIP entries, the EPUB&apos;s
+                        date), in seconds since 1970; without it the first day of
+                        the issue&apos;s month (or year) its title names, else
+                        1980-01-01
+</source>
+        <translation>进度：
+  在终端上，每一期在标准错误输出上有一行实时进度：标题、状态文字、
+  范围内已获取（所有图块都在磁盘上）和已拼合的页数、每秒图块数，
+  以及按最近一分钟的速度估算的剩余时间。否则每个阶段写一行普通文字。
+  结束时仍缺的页会列出来，并注明其最后一个图块或拼合失败的原因。
+  错误总是写到标准错误输出。
+
+退出状态：
+  0    每个地址的每一页都已齐全（需要时也已打包）
+  1    补图放弃后仍缺某些页（标准错误输出会列出这些页及原因），
+       或下载或电子书失败
+  2    用法错误：选项有误、页码范围为空或超出本期的页数、
+       --proxy 不是代理地址、无法创建输出目录
+  3    某个地址无法读取：网络、TLS、HTTP 状态码、不是阅读页，
+       或没有可用的页面布局回答
+  130  被 Ctrl+C（SIGINT）或 SIGTERM 停止；已完成的页保留，不会留下
+       写了一半的文件，再次运行同一命令会接着进行；
+       第二个信号会立即结束程序
+  有多个地址时，返回其中最高的状态。
+
+环境变量：
+  VELMORA_MAIN_HOST     阅读页和页面布局查询的 host[:port]
+                        （默认 www.velmora.example）
+  VELMORA_PICTURE_HOST  页面图块的 host[:port]（默认 pic.velmora.example）
+  XDG_CACHE_HOME        阅读页的保存位置（默认 ~/.cache）
+  SOURCE_DATE_EPOCH     写入电子书的时间（ZIP 条目、EPUB 的修改日期），
+                        以 1970 年起的秒数表示；未设置时取标题所写那一期
+                        所在月（或年）的第一天，否则取 1980-01-01
+</translation>
+    </message>
+    <message>
+        <source>Pack each complete issue into &lt;issue folder&gt;.epub (EPUB 3 fixed layout for e-readers, one page per image, JPEGs stored unchanged).</source>
+        <translation>把每个完整的期刊打包成 &lt;期刊文件夹&gt;.epub（供电子阅读器用的 EPUB 3 固定版式，每张图片一页，JPEG 原样保存）。</translation>
+    </message>
+    <message>
+        <source>--%1 needs an address to download; without one the window opens, where only --cbz, --pdf and --epub apply</source>
+        <translation>--%1 需要一个要下载的地址；没有地址时会打开窗口，而窗口只接受 --cbz、--pdf 和 --epub</translation>
     </message>
 </context>
 <context>
