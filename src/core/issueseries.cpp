@@ -11,6 +11,9 @@ namespace velmora {
 
 namespace {
 
+// The longest title looked at: the patterns backtrack, and a magazine's title is short.
+constexpr std::size_t MaxTitleBytes = 512;
+
 // Full-width digits, brackets, number sign and space as their ASCII forms, so that one
 // set of patterns reads both.
 std::string asciiForms(const std::string &title)
@@ -21,7 +24,7 @@ std::string asciiForms(const std::string &title)
         char to;
     };
     static const Swap swaps[] = {
-        {"\xEF\xBC\x88", '('}, {"\xEF\xBC\x89", ')'}, {"\xEF\xBC\x83", '#'}, {"\xE3\x80\x80", ' '},
+        {"\xEF\xBC\x88", '('}, {"\xEF\xBC\x89", ')'}, {"\xEF\xBC\x83", '#'},
         {"\xEF\xBC\x8E", '.'},
     };
     std::string out;
@@ -33,6 +36,14 @@ std::string asciiForms(const std::string &title)
             && static_cast<unsigned char>(rest[2]) >= 0x90 && static_cast<unsigned char>(rest[2]) <= 0x99) {
             out += static_cast<char>('0' + (static_cast<unsigned char>(rest[2]) - 0x90));
             i += 3;
+            continue;
+        }
+        // A run of blanks as one space: fewer ways for the patterns to try.
+        if (rest[0] == ' ' || rest[0] == '\t' || rest[0] == '\r' || rest[0] == '\n'
+            || rest.substr(0, 3) == "\xE3\x80\x80") {
+            if (out.empty() || out.back() != ' ')
+                out += ' ';
+            i += rest[0] == '\xE3' ? 3 : 1;
             continue;
         }
         bool swapped = false;
@@ -105,6 +116,8 @@ std::optional<IssueSeries> ParseIssueSeries(const std::string &title)
         // 名称第12期, 名称 总第123期
         {std::regex(R"(^(.+?)\s*(?:总\s*)?第\s*(\d{1,4})\s*期)"), NumberOnly},
     };
+    if (title.size() > MaxTitleBytes)
+        return std::nullopt;
     const std::string text = asciiForms(title);
     for (const Form &form : forms) {
         std::smatch match;

@@ -25,7 +25,8 @@ struct IssueSeries
 //   名称第12期          number 12
 //   名称 No. 12, 名称 #12, 名称 2011 No. 12
 // Anything else, a number range (第5-6期), a year outside 1900-2099, a month outside
-// 1-12, a number of 0 or an empty name, gives nothing: never a guess.
+// 1-12, a number of 0, an empty name or a title longer than 512 bytes gives nothing:
+// never a guess.
 std::optional<IssueSeries> ParseIssueSeries(const std::string &title);
 
 // The one time a book needs (ZIP entry times, the EPUB's modification date), in seconds

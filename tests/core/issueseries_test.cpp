@@ -35,6 +35,7 @@ TEST(IssueSeries, TitlesOfReadingSites)
         {"样刊周报2011(05):春季/夏季", IssueSeries{"样刊周报", 2011, 5, 0}},
         {"读者 2019 (12)", IssueSeries{"读者", 2019, 12, 0}},
         {"读者２０１９（１２）", IssueSeries{"读者", 2019, 12, 0}},
+        {"读者\u3000\t 2019  ( 12 )", IssueSeries{"读者", 2019, 12, 0}},
         // 年第N期, with or without 第, with the running number after it.
         {"青年文摘2011年第5期", IssueSeries{"青年文摘", 2011, 5, 0}},
         {"青年文摘 2011年 第 05 期 总第123期", IssueSeries{"青年文摘", 2011, 5, 0}},
@@ -69,10 +70,13 @@ TEST(IssueSeries, TitlesOfReadingSites)
         {"样刊周报 201105", std::nullopt},               // month or number: unclear
         {"样刊周报 2011-05", std::nullopt},
     };
+    // No title is that long; the patterns are not tried on one.
+    const std::string tooLong = "样刊周报" + std::string(600, ' ') + "2011(05)";
     for (const Row &row : rows) {
         SCOPED_TRACE(row.title);
         EXPECT_EQ(shown(ParseIssueSeries(row.title)), shown(row.expected));
     }
+    EXPECT_EQ(shown(ParseIssueSeries(tooLong)), "none");
 }
 
 TEST(IssueSeries, TheBooksTimeComesFromTheEnvironmentTheIssueOrAFixedDay)

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -17,6 +18,7 @@
 
 #include "core/encoding.h"
 #include "core/error.h"
+#include "core/issueseries.h"
 #include "core/jpeghandles.h"
 #include "core/naming.h"
 #include "core/pagelayout.h"
@@ -215,6 +217,20 @@ void CheckProxyText(std::string_view input)
     int port = 0;
     ParseProxyList(text, "http", host, port);
     ParseProxyList(reduced, "https", host, port);
+}
+
+void CheckIssueSeries(std::string_view input)
+{
+    const std::optional<IssueSeries> found = ParseIssueSeries(std::string(input));
+    if (found) {
+        require(!found->series.empty(), "a series without a name");
+        require(found->number >= 1, "a number below 1: " + std::to_string(found->number));
+        require(found->year == 0 || (found->year >= 1900 && found->year <= 2099),
+                "a year out of range: " + std::to_string(found->year));
+        require(found->month >= 0 && found->month <= 12, "a month out of range: " + std::to_string(found->month));
+    }
+    const std::int64_t time = BookTime(found, nullptr);
+    require(time >= 315532800 && time <= 4354819199, "a time a ZIP cannot hold: " + std::to_string(time));
 }
 
 void CheckStitcher(std::string_view input)

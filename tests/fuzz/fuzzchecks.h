@@ -42,4 +42,9 @@ void CheckStitcher(std::string_view input);
 // marker is refused as cut short.
 void CheckTileBody(std::string_view input);
 
+// A shown title read for its series: never throws; what it finds has a name, a number of
+// at least 1, a year of 1900-2099 or none and a month of 1-12 or none, and the books'
+// time made from it lies within what a ZIP entry holds.
+void CheckIssueSeries(std::string_view input);
+
 } // namespace velmora::fuzz
