@@ -151,12 +151,6 @@ FILE。FILE 不存在时创建。</translation>
 文件夹。</translation>
     </message>
     <message>
-        <source>Write &lt;issue folder&gt;/info.json once the issue is complete: title, address, ids, pages and per page its size and SHA-256.</source>
-        <translation>这一期齐全后写入 &lt;期刊文件夹&gt;/info.json：
-标题、地址、各 ID、页数，以及每一页的大小
-和 SHA-256。</translation>
-    </message>
-    <message>
         <source>--proxy: &apos;%1&apos; is not a proxy address (http://[user:password@]host:port)</source>
         <translation>--proxy：&apos;%1&apos; 不是代理地址（http://[user:password@]host:port）</translation>
     </message>
@@ -285,6 +279,12 @@ Environment:
     <message>
         <source>--%1 needs an address to download; without one the window opens, where only --cbz, --pdf and --epub apply</source>
         <translation>--%1 需要一个要下载的地址；没有地址时会打开窗口，而窗口只接受 --cbz、--pdf 和 --epub</translation>
+    </message>
+    <message>
+        <source>Write &lt;issue folder&gt;/info.json once the issue is complete: title, address, ids, the series and number the title names, pages, and per page and per book its size and SHA-256.</source>
+        <translation>这一期齐全后写入 &lt;期刊文件夹&gt;/info.json：
+标题、地址、各 ID、标题所写的刊名和期号、页数，
+以及每一页和每本电子书的大小和 SHA-256。</translation>
     </message>
 </context>
 <context>

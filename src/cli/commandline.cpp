@@ -117,7 +117,8 @@ CommandLine::CommandLine()
                     "or making the issue folder."))
     , m_writeInfo(QStringLiteral("write-info"),
                   tr("Write <issue folder>/info.json once the issue is complete: "
-                     "title, address, ids, pages and per page its size and SHA-256."))
+                     "title, address, ids, the series and number the title names, "
+                     "pages, and per page and per book its size and SHA-256."))
     , m_cbz(QStringLiteral("cbz"),
             tr("Pack each complete issue into <issue folder>.cbz (pages stored "
                            "in order, ComicInfo.xml)."))
