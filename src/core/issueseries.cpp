@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <regex>
+#include <utility>
 #include <string_view>
 
 namespace velmora {
@@ -61,12 +62,12 @@ std::string asciiForms(const std::string &title)
     return out;
 }
 
-// The name before the numbers, without the blanks and joining marks around it, and
-// without the 《》 a name is sometimes quoted in.
+// The name before the numbers, without the blanks, joining marks and an opening bracket
+// around it, and without the 《》 or 【】 a name is sometimes quoted in.
 std::string seriesName(std::string name)
 {
     static const std::string_view marks[] = {" ", "\t", "-", "_", ".", ":", ",", "\xC2\xB7" /* · */,
-                                             "\xE2\x80\x94" /* — */, "\xEF\xBC\x9A" /* ： */};
+                                             "\xE2\x80\x94" /* — */, "\xEF\xBC\x9A" /* ： */, "("};
     for (bool trimmed = true; trimmed && !name.empty();) {
         trimmed = false;
         for (const std::string_view mark : marks) {
@@ -80,10 +81,15 @@ std::string seriesName(std::string name)
             }
         }
     }
-    const std::string open = "\xE3\x80\x8A", close = "\xE3\x80\x8B"; // 《 》
-    if (name.size() > open.size() + close.size() && name.compare(0, open.size(), open) == 0
-        && name.compare(name.size() - close.size(), close.size(), close) == 0)
-        name = name.substr(open.size(), name.size() - open.size() - close.size());
+    // 《名称》, 【名称】, 「名称」, [名称]
+    static const std::pair<std::string_view, std::string_view> quotes[] = {
+        {"\xE3\x80\x8A", "\xE3\x80\x8B"}, {"\xE3\x80\x90", "\xE3\x80\x91"},
+        {"\xE3\x80\x8C", "\xE3\x80\x8D"}, {"[", "]"}};
+    for (const auto &[open, close] : quotes) {
+        if (name.size() > open.size() + close.size() && name.compare(0, open.size(), open) == 0
+            && name.compare(name.size() - close.size(), close.size(), close) == 0)
+            return name.substr(open.size(), name.size() - open.size() - close.size());
+    }
     return name;
 }
 

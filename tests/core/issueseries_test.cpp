@@ -40,6 +40,8 @@ TEST(IssueSeries, TitlesOfReadingSites)
         {"青年文摘2011年第5期", IssueSeries{"青年文摘", 2011, 5, 0}},
         {"青年文摘 2011年 第 05 期 总第123期", IssueSeries{"青年文摘", 2011, 5, 0}},
         {"《青年文摘》2011年05期", IssueSeries{"青年文摘", 2011, 5, 0}},
+        {"【青年文摘】2011年第5期", IssueSeries{"青年文摘", 2011, 5, 0}},
+        {"青年文摘（2011年第5期）", IssueSeries{"青年文摘", 2011, 5, 0}},
         {"21世纪商业评论2012年第3期", IssueSeries{"21世纪商业评论", 2012, 3, 0}},
         // A month: the month is the issue's number in its year.
         {"汽车之友 2011年5月", IssueSeries{"汽车之友", 2011, 5, 5}},
