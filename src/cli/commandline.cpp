@@ -66,8 +66,7 @@ const char *const Epilogue = QT_TRANSLATE_NOOP(
     "  VELMORA_MAIN_HOST     host[:port] of reader pages and the page-layout query\n"
     "                        (default www.velmora.example)\n"
     "  VELMORA_PICTURE_HOST  host[:port] of the page tiles (default pic.velmora.example)\n"
-    "  XDG_CACHE_HOME        where the reader pages are kept (default ~/.cache)\n"
-    "  XDG_CONFIG_HOME       where the configuration file is (default ~/.config)\n");
+    "  XDG_CACHE_HOME        where the reader pages are kept (default ~/.cache)\n");
 
 const char *const ConfigEpilogue = QT_TRANSLATE_NOOP(
     "velmora::CommandLine",
