@@ -364,8 +364,9 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
                                .arg(m_options.archiveFile, failure));
     }
     if (!m_options.execCommand.isEmpty()) {
-        const QString failure = ExecCommand::run(ExecCommand::expand(
-            m_options.execCommand, ExecCommand::forIssue(issue.state.SaveDir, books, title.isEmpty() ? issue.name : title)));
+        const ExecCommand::Values values =
+            ExecCommand::forIssue(issue.state.SaveDir, books, title.isEmpty() ? issue.name : title);
+        const QString failure = ExecCommand::run(ExecCommand::expand(m_options.execCommand, values));
         if (!failure.isEmpty()) {
             progress.error(issue.name + QStringLiteral(": ") + tr("the --exec command failed: %1").arg(failure));
             m_followUpFailed = true;

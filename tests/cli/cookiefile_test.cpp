@@ -59,8 +59,9 @@ TEST(CookieFile, NetscapeLinesPassAndEveryOtherLineIsNamed)
             EXPECT_EQ(problem, QString());
             continue;
         }
-        const QString expected =
-            QStringLiteral("cookie file \"%1\", line %2: not a cookie line: ").arg(QString::fromStdString(path)).arg(row.badLine);
+        const QString expected = QStringLiteral("cookie file \"%1\", line %2: not a cookie line: ")
+                                     .arg(QString::fromStdString(path))
+                                     .arg(row.badLine);
         EXPECT_TRUE(problem.startsWith(expected)) << problem.toStdString();
         EXPECT_TRUE(problem.contains(QString::fromUtf8(row.because))) << problem.toStdString();
     }
