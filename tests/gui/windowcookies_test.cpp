@@ -48,7 +48,8 @@ TEST(WindowCookies, ASignedInIssueOpensAndDownloadsWithTheCookieFile)
     config.pictureHost = fakeSite.host();
     TempDir programDir;
     const std::string cookies = programDir.file("cookies.txt");
-    velmora::WriteFileAtomically(cookies, "# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\ts3cr3t\n");
+    velmora::WriteFileAtomically(cookies,
+                                 "# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\ts3cr3t\n");
 
     for (const bool signedIn : {false, true}) {
         SCOPED_TRACE(signedIn ? "with the cookie file" : "without");
