@@ -277,14 +277,182 @@ Environment:
         <translation>把每个完整的期刊打包成 &lt;期刊文件夹&gt;.epub（供电子阅读器用的 EPUB 3 固定版式，每张图片一页，JPEG 原样保存）。</translation>
     </message>
     <message>
-        <source>--%1 needs an address to download; without one the window opens, where only --cbz, --pdf and --epub apply</source>
-        <translation>--%1 需要一个要下载的地址；没有地址时会打开窗口，而窗口只接受 --cbz、--pdf 和 --epub</translation>
-    </message>
-    <message>
         <source>Write &lt;issue folder&gt;/info.json once the issue is complete: title, address, ids, the series and number the title names, pages, and per page and per book its size and SHA-256.</source>
         <translation>这一期齐全后写入 &lt;期刊文件夹&gt;/info.json：
 标题、地址、各 ID、标题所写的刊名和期号、页数，
 以及每一页和每本电子书的大小和 SHA-256。</translation>
+    </message>
+    <message>
+        <source>Configuration file:
+  $XDG_CONFIG_HOME/velmora-downloader/config (else ~/.config/velmora-downloader/
+  config) is read before the command line, whose options win; --config-location
+  reads another file, --ignore-config none. One option a line as on the command
+  line, its value after a blank or =; blank lines and # comments are skipped.
+  The window takes --cbz, --pdf, --epub and --cookies from it. For example:
+    # every issue packed, into one folder, once
+    --cbz
+    --output ~/Magazines
+    --download-archive ~/Magazines/archive.txt
+    --cookies ~/.config/velmora-downloader/cookies.txt
+
+Signed-in issues:
+  Issues the site keeps for signed-in readers need the browser&apos;s session: export
+  the site&apos;s cookies in the Netscape format (&quot;# Netscape HTTP Cookie File&quot;, seven
+  tab-separated fields a line, #HttpOnly_ lines taken) and give the file to
+  --cookies. An address the site refuses (HTTP 401 or 403) ends with status 3.
+
+After each issue:
+  --exec &apos;cp {cbz} /media/reader/&apos; runs once an issue is complete (and packed when
+  asked), through /bin/sh -c; {} is the issue folder, {cbz}, {pdf}, {epub} the
+  books and {title} the title, each put in quotes for the shell, so write them
+  unquoted. Its output goes to ours; a failure is reported, makes the status 1,
+  and the queue goes on.
+</source>
+        <translation>配置文件：
+  $XDG_CONFIG_HOME/velmora-downloader/config（否则为 ~/.config/velmora-downloader/
+  config）在命令行之前读取，命令行的选项优先；--config-location 读取另一个
+  文件，--ignore-config 不读取任何配置文件。每行一个选项，写法与命令行相同，
+  值放在空格或 = 之后；跳过空行和 # 注释。窗口从中采用 --cbz、--pdf、--epub
+  和 --cookies。例如：
+    # 每一期都打包，放进同一个文件夹，只下载一次
+    --cbz
+    --output ~/Magazines
+    --download-archive ~/Magazines/archive.txt
+    --cookies ~/.config/velmora-downloader/cookies.txt
+
+需要登录的期刊：
+  网站只给已登录读者的期刊需要浏览器的会话：把网站的 Cookie 导出为
+  Netscape 格式（“# Netscape HTTP Cookie File”，每行七个以制表符分隔的字段，
+  接受 #HttpOnly_ 开头的行），再把该文件交给 --cookies。网站拒绝的地址
+  （HTTP 401 或 403）以状态 3 结束。
+
+每一期之后：
+  --exec &apos;cp {cbz} /media/reader/&apos; 在某一期完整（需要时也已打包）后通过
+  /bin/sh -c 运行；{} 是期刊文件夹，{cbz}、{pdf}、{epub} 是电子书，{title}
+  是标题，每个都会为 shell 加上引号，所以写时不要加引号。它的输出并入本程序的
+  输出；失败会报告出来并使状态变为 1，队列继续进行。
+</translation>
+    </message>
+    <message>
+        <source>Send the cookies of the Netscape cookie FILE (as browser export add-ons write it) with the reader page, the layout query and every tile, each by its domain, path, secure flag and expiry; FILE is read, never written. For issues kept for signed-in readers.</source>
+        <translation>随阅读页、页面布局查询和每个图块发送 Netscape
+格式 Cookie 文件 FILE（浏览器导出插件所写的格式）
+中的 Cookie，各按其域名、路径、secure 标志和
+过期时间；FILE 只读不写。用于只给已登录读者的期刊。</translation>
+    </message>
+    <message>
+        <source>Run COMMAND with /bin/sh after each issue that ends complete (and packed when asked): {} is the issue folder, {cbz}, {pdf}, {epub} the books, {title} the title, each quoted for the shell. A failure makes the status 1.</source>
+        <translation>每一期完整结束（需要时也已打包）后用 /bin/sh
+运行 COMMAND：{} 是期刊文件夹，{cbz}、{pdf}、
+{epub} 是电子书，{title} 是标题，每个都为 shell
+加上引号。命令失败时状态为 1。</translation>
+    </message>
+    <message>
+        <source>With --download-archive, stop the queue at the first address already in the archive (for lists with the newest issue first).</source>
+        <translation>与 --download-archive 一起使用：在第一个已在存档中的
+地址处停止队列（用于最新一期排在最前的列表）。</translation>
+    </message>
+    <message>
+        <source>Read the options of FILE instead of the configuration file (see below).</source>
+        <translation>读取 FILE 中的选项，而不是配置文件（见下文）。</translation>
+    </message>
+    <message>
+        <source>Read no configuration file.</source>
+        <translation>不读取配置文件。</translation>
+    </message>
+    <message>
+        <source>--%1 needs an address to download; without one the window opens, where only --cbz, --pdf, --epub and --cookies apply</source>
+        <translation>--%1 需要一个要下载的地址；没有地址时会打开窗口，而窗口只接受 --cbz、--pdf、--epub 和 --cookies</translation>
+    </message>
+    <message>
+        <source>--exec needs a command</source>
+        <translation>--exec 需要一个命令</translation>
+    </message>
+    <message>
+        <source>--break-on-existing needs --download-archive</source>
+        <translation>--break-on-existing 需要 --download-archive</translation>
+    </message>
+</context>
+<context>
+    <name>velmora::ConfigFile</name>
+    <message>
+        <source>cannot read the configuration file &quot;%1&quot;: %2</source>
+        <translation>无法读取配置文件“%1”：%2</translation>
+    </message>
+    <message>
+        <source>it is a folder</source>
+        <translation>它是一个文件夹</translation>
+    </message>
+    <message>
+        <source>the configuration file &quot;%1&quot; is larger than 1 MiB</source>
+        <translation>配置文件“%1”超过 1 MiB</translation>
+    </message>
+    <message>
+        <source>configuration file &quot;%1&quot;, line %2: %3</source>
+        <translation>配置文件“%1”，第 %2 行：%3</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not an option; write one option a line, as on the command line (addresses belong on the command line or in an --input list)</source>
+        <translation>&apos;%1&apos; 不是选项；每行写一个选项，写法与命令行相同（地址应写在命令行或 --input 列表中）</translation>
+    </message>
+    <message>
+        <source>%1 takes no value</source>
+        <translation>%1 不接受值</translation>
+    </message>
+</context>
+<context>
+    <name>velmora::CookieFile</name>
+    <message>
+        <source>expected 7 fields separated by tabs (domain, subdomains, path, secure, expiry, name, value), found %1</source>
+        <translation>应有 7 个以制表符分隔的字段（域名、子域名、路径、secure、过期时间、名称、值），实际有 %1 个</translation>
+    </message>
+    <message>
+        <source>the domain is empty</source>
+        <translation>域名为空</translation>
+    </message>
+    <message>
+        <source>the second field (subdomains) is &quot;%1&quot;, not TRUE or FALSE</source>
+        <translation>第二个字段（子域名）是“%1”，不是 TRUE 或 FALSE</translation>
+    </message>
+    <message>
+        <source>the path &quot;%1&quot; does not start with /</source>
+        <translation>路径“%1”不以 / 开头</translation>
+    </message>
+    <message>
+        <source>the fourth field (secure) is &quot;%1&quot;, not TRUE or FALSE</source>
+        <translation>第四个字段（secure）是“%1”，不是 TRUE 或 FALSE</translation>
+    </message>
+    <message>
+        <source>the expiry &quot;%1&quot; is not a time in seconds (0 for a session cookie)</source>
+        <translation>过期时间“%1”不是以秒计的时间（会话 Cookie 为 0）</translation>
+    </message>
+    <message>
+        <source>the cookie has no name</source>
+        <translation>Cookie 没有名称</translation>
+    </message>
+    <message>
+        <source>cannot read the cookie file &quot;%1&quot;: %2</source>
+        <translation>无法读取 Cookie 文件“%1”：%2</translation>
+    </message>
+    <message>
+        <source>the cookie file &quot;%1&quot; is larger than %2 MiB: not a cookie file</source>
+        <translation>Cookie 文件“%1”超过 %2 MiB：不是 Cookie 文件</translation>
+    </message>
+    <message>
+        <source>the line holds a NUL byte</source>
+        <translation>该行含有 NUL 字节</translation>
+    </message>
+    <message>
+        <source>cookie file &quot;%1&quot;, line %2: not a cookie line: %3</source>
+        <translation>Cookie 文件“%1”，第 %2 行：不是 Cookie 行：%3</translation>
+    </message>
+    <message>
+        <source>warning: other users may read the cookie file &quot;%1&quot;, which holds a session (chmod 600 keeps it yours)</source>
+        <translation>警告：其他用户可以读取 Cookie 文件“%1”，而它含有会话（用 chmod 600 使它只归你所有）</translation>
+    </message>
+    <message>
+        <source>the site refused access: a sign-in may be needed; give the cookies of a signed-in browser with --cookies FILE</source>
+        <translation>网站拒绝访问：可能需要登录；请用 --cookies FILE 提供已登录浏览器的 Cookie</translation>
     </message>
 </context>
 <context>
@@ -562,6 +730,21 @@ Environment:
     </message>
 </context>
 <context>
+    <name>velmora::ExecCommand</name>
+    <message>
+        <source>/bin/sh could not be started: %1</source>
+        <translation>无法启动 /bin/sh：%1</translation>
+    </message>
+    <message>
+        <source>it was ended by a signal</source>
+        <translation>它被信号终止</translation>
+    </message>
+    <message>
+        <source>it exited with status %1</source>
+        <translation>它以状态 %1 退出</translation>
+    </message>
+</context>
+<context>
     <name>velmora::HeadlessRun</name>
     <message>
         <source>cannot create the output directory &quot;%1&quot;</source>
@@ -622,6 +805,14 @@ Environment:
     <message>
         <source>cannot write the download archive &quot;%1&quot;: %2</source>
         <translation>无法写入下载存档“%1”：%2</translation>
+    </message>
+    <message>
+        <source>--break-on-existing: the queue stops here</source>
+        <translation>--break-on-existing：队列在此停止</translation>
+    </message>
+    <message>
+        <source>the --exec command failed: %1</source>
+        <translation>--exec 命令失败：%1</translation>
     </message>
 </context>
 <context>

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QUrl>
 
+#include "cli/configfile.h"
+#include "cli/cookiefile.h"
 #include "cli/shellcompletion.h"
 
 namespace velmora {
@@ -70,6 +72,33 @@ const char *const Epilogue = QT_TRANSLATE_NOOP(
     "                        date), in seconds since 1970; without it the first day of\n"
     "                        the issue's month (or year) its title names, else\n"
     "                        1980-01-01\n");
+
+const char *const ConfigEpilogue = QT_TRANSLATE_NOOP(
+    "velmora::CommandLine",
+    "Configuration file:\n"
+    "  $XDG_CONFIG_HOME/velmora-downloader/config (else ~/.config/velmora-downloader/\n"
+    "  config) is read before the command line, whose options win; --config-location\n"
+    "  reads another file, --ignore-config none. One option a line as on the command\n"
+    "  line, its value after a blank or =; blank lines and # comments are skipped.\n"
+    "  The window takes --cbz, --pdf, --epub and --cookies from it. For example:\n"
+    "    # every issue packed, into one folder, once\n"
+    "    --cbz\n"
+    "    --output ~/Magazines\n"
+    "    --download-archive ~/Magazines/archive.txt\n"
+    "    --cookies ~/.config/velmora-downloader/cookies.txt\n"
+    "\n"
+    "Signed-in issues:\n"
+    "  Issues the site keeps for signed-in readers need the browser's session: export\n"
+    "  the site's cookies in the Netscape format (\"# Netscape HTTP Cookie File\", seven\n"
+    "  tab-separated fields a line, #HttpOnly_ lines taken) and give the file to\n"
+    "  --cookies. An address the site refuses (HTTP 401 or 403) ends with status 3.\n"
+    "\n"
+    "After each issue:\n"
+    "  --exec 'cp {cbz} /media/reader/' runs once an issue is complete (and packed when\n"
+    "  asked), through /bin/sh -c; {} is the issue folder, {cbz}, {pdf}, {epub} the\n"
+    "  books and {title} the title, each put in quotes for the shell, so write them\n"
+    "  unquoted. Its output goes to ours; a failure is reported, makes the status 1,\n"
+    "  and the queue goes on.\n");
 
 // The words QCommandLineParser itself writes into the help and its errors; translated
 // with ours, so a Chinese command line has no English headings.
@@ -147,6 +176,25 @@ CommandLine::CommandLine()
     , m_version(QStringLiteral("version"), tr("Show the version and exit."))
     // Hidden: the build makes the bash and zsh completion scripts with it.
     , m_completion(QStringLiteral("completion"), QString(), QStringLiteral("SHELL"))
+    , m_cookies(QStringLiteral("cookies"),
+                tr("Send the cookies of the Netscape cookie FILE (as browser export "
+                   "add-ons write it) with the reader page, the layout query and every "
+                   "tile, each by its domain, path, secure flag and expiry; FILE is read, "
+                   "never written. For issues kept for signed-in readers."),
+                QStringLiteral("FILE"))
+    , m_exec(QStringLiteral("exec"),
+             tr("Run COMMAND with /bin/sh after each issue that ends complete (and packed "
+                "when asked): {} is the issue folder, {cbz}, {pdf}, {epub} the books, "
+                "{title} the title, each quoted for the shell. A failure makes the status 1."),
+             QStringLiteral("COMMAND"))
+    , m_breakOnExisting(QStringLiteral("break-on-existing"),
+                        tr("With --download-archive, stop the queue at the first address "
+                           "already in the archive (for lists with the newest issue first)."))
+    , m_configLocation(QStringLiteral("config-location"),
+                       tr("Read the options of FILE instead of the configuration file "
+                          "(see below)."),
+                       QStringLiteral("FILE"))
+    , m_ignoreConfig(QStringLiteral("ignore-config"), tr("Read no configuration file."))
 {
     m_testPauses.setFlags(QCommandLineOption::HiddenFromHelp);
     m_completion.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -154,15 +202,17 @@ CommandLine::CommandLine()
     m_listed = {m_first, m_last, m_proxy, m_systemProxy, m_cbz, m_pdf, m_epub, m_writeInfo,
                 m_output, m_input, m_archive, m_errorFile, m_simulate, m_quiet,
                 m_testPauses, m_help, m_version, m_completion};
+    // Sign-in, settings and what follows an issue.
+    m_listed += {m_cookies, m_exec, m_breakOnExisting, m_configLocation, m_ignoreConfig};
     m_parser.addOptions(m_listed);
     m_parser.addPositionalArgument(QStringLiteral("URL"),
                                    tr("Reader page address of an issue."),
                                    QStringLiteral("[URL...]"));
 }
 
-CommandLine::Mode CommandLine::parse(const QStringList &arguments)
+CommandLine::Mode CommandLine::parse(const QStringList &givenArguments)
 {
-    if (!m_parser.parse(arguments)) {
+    if (!m_parser.parse(givenArguments)) {
         m_error = m_parser.errorText();
         return Mode::Error;
     }
@@ -176,6 +226,15 @@ CommandLine::Mode CommandLine::parse(const QStringList &arguments)
         m_error = tr("--completion: '%1' is not bash or zsh").arg(m_parser.value(m_completion));
         return Mode::Error;
     }
+    QStringList arguments = givenArguments;
+    if (!withConfigFile(arguments))
+        return Mode::Error;
+    if (!m_parser.parse(arguments)) {
+        m_error = m_parser.errorText();
+        return Mode::Error;
+    }
+    if (!signInAndFollowUpOptions())
+        return Mode::Error;
 
     m_options.addresses = m_parser.positionalArguments();
     m_options.systemProxy = m_parser.isSet(m_systemProxy);
@@ -217,12 +276,13 @@ CommandLine::Mode CommandLine::parse(const QStringList &arguments)
             return Mode::Error;
         }
         // The window has boxes for everything else; only packing goes beyond it.
+        // What the configuration file says for runs without a window is left for them.
         for (const QCommandLineOption *option :
              {&m_first, &m_last, &m_proxy, &m_systemProxy, &m_output, &m_quiet, &m_archive,
-              &m_errorFile, &m_simulate, &m_writeInfo}) {
-            if (m_parser.isSet(*option)) {
+              &m_errorFile, &m_simulate, &m_writeInfo, &m_exec, &m_breakOnExisting}) {
+            if (m_givenHere.contains(option->names().constLast())) {
                 m_error = tr("--%1 needs an address to download; without one the "
-                             "window opens, where only --cbz, --pdf and --epub apply")
+                             "window opens, where only --cbz, --pdf, --epub and --cookies apply")
                               .arg(option->names().constLast());
                 return Mode::Error;
             }
@@ -270,6 +330,60 @@ bool CommandLine::proxyOption()
     return true;
 }
 
+bool CommandLine::withConfigFile(QStringList &arguments)
+{
+    for (const QCommandLineOption &option : std::as_const(m_listed)) {
+        if (m_parser.isSet(option))
+            m_givenHere << option.names().constLast();
+    }
+    if (m_parser.isSet(m_ignoreConfig))
+        return true;
+    const bool elsewhere = m_parser.isSet(m_configLocation);
+    const QString path = elsewhere ? m_parser.value(m_configLocation) : ConfigFile::defaultPath();
+    // Everything but what picks the file or makes the program only print something.
+    QList<QCommandLineOption> allowed;
+    for (const QCommandLineOption &option : std::as_const(m_listed)) {
+        const QString name = option.names().constLast();
+        if (name != m_help.names().constLast() && name != m_version.names().constLast()
+            && name != m_completion.names().constLast() && name != m_configLocation.names().constLast()
+            && name != m_ignoreConfig.names().constLast())
+            allowed << option;
+    }
+    QStringList fromFile;
+    if (!ConfigFile::read(path, allowed, elsewhere, fromFile, m_error))
+        return false;
+    arguments = arguments.mid(0, 1) + fromFile + arguments.mid(1);
+    return true;
+}
+
+bool CommandLine::signInAndFollowUpOptions()
+{
+    if (m_parser.isSet(m_cookies)) {
+        m_options.cookieFile = m_parser.value(m_cookies);
+        const QString problem = CookieFile::check(m_options.cookieFile);
+        if (!problem.isEmpty()) {
+            m_error = problem;
+            return false;
+        }
+        const QString warning = CookieFile::exposureWarning(m_options.cookieFile);
+        if (!warning.isEmpty())
+            m_warnings << warning;
+    }
+    if (m_parser.isSet(m_exec)) {
+        m_options.execCommand = m_parser.value(m_exec);
+        if (m_options.execCommand.trimmed().isEmpty()) {
+            m_error = tr("--exec needs a command");
+            return false;
+        }
+    }
+    m_options.breakOnExisting = m_parser.isSet(m_breakOnExisting);
+    if (m_options.breakOnExisting && !m_parser.isSet(m_archive)) {
+        m_error = tr("--break-on-existing needs --download-archive");
+        return false;
+    }
+    return true;
+}
+
 bool CommandLine::readInputFile(const QString &file)
 {
     QFile in(file);
@@ -309,7 +423,7 @@ bool CommandLine::readInputFile(const QString &file)
 
 QString CommandLine::helpText() const
 {
-    return m_parser.helpText() + QLatin1Char('\n') + tr(Epilogue);
+    return m_parser.helpText() + QLatin1Char('\n') + tr(Epilogue) + QLatin1Char('\n') + tr(ConfigEpilogue);
 }
 
 QString CommandLine::completionText() const

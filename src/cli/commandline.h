@@ -28,6 +28,11 @@ struct CliOptions
     QString outputDir;         // --output, or the current directory
     bool quiet = false;
     bool testPauses = false;   // hidden --test-pauses
+
+    // Sign-in, settings and what follows an issue.
+    QString cookieFile;        // --cookies: a checked Netscape cookie file
+    QString execCommand;       // --exec
+    bool breakOnExisting = false; // --break-on-existing
 };
 
 // The exit statuses of the program.
@@ -63,6 +68,8 @@ public:
 
     const CliOptions &options() const { return m_options; }
     QString errorText() const { return m_error; }
+    // Warnings to show whatever the mode: a cookie file others may read.
+    QStringList warnings() const { return m_warnings; }
     // The whole --help text: usage, options, exit codes, environment. Needs the
     // application object (for the program's name).
     QString helpText() const;
@@ -74,6 +81,10 @@ private:
     bool readInputFile(const QString &file);
     bool pageOption(const QCommandLineOption &option, std::optional<int> &value);
     bool proxyOption();
+    // Puts the configuration file's options before those of `arguments`; false with
+    // m_error on a bad file. Fills m_givenHere with the options the command line names.
+    bool withConfigFile(QStringList &arguments);
+    bool signInAndFollowUpOptions();
 
     QCommandLineParser m_parser;
     QCommandLineOption m_first;
@@ -94,6 +105,13 @@ private:
     QCommandLineOption m_help;
     QCommandLineOption m_version;
     QCommandLineOption m_completion;
+    QCommandLineOption m_cookies;
+    QCommandLineOption m_exec;
+    QCommandLineOption m_breakOnExisting;
+    QCommandLineOption m_configLocation;
+    QCommandLineOption m_ignoreConfig;
+    QStringList m_givenHere; // names of the options the command line itself sets
+    QStringList m_warnings;
     QList<QCommandLineOption> m_listed; // every option, in --help's order
     CliOptions m_options;
     QString m_error;

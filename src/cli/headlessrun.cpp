@@ -20,7 +20,9 @@
 #include "app/errormessage.h"
 #include "app/issuebooks.h"
 #include "cli/cliview.h"
+#include "cli/cookiefile.h"
 #include "cli/dryrun.h"
+#include "cli/execcommand.h"
 #include "cli/issueinfo.h"
 #include "cli/pageprobe.h"
 #include "cli/progressline.h"
@@ -105,13 +107,18 @@ int HeadlessRun::exec()
     m_options.outputDir = dir;
     // Every request of the run, reader pages included, through the proxy given.
     SetFixedProxy(m_options.proxyUrl.toStdString());
+    SetCookieFile(m_options.cookieFile.toStdString());
 
     int status = ExitComplete;
     for (const QString &address : m_options.addresses) {
         status = std::max(status, runIssue(address));
         if (StopSignal::flag())
             exitStopped();
+        if (m_queueEnds)
+            break;
     }
+    if (m_followUpFailed)
+        status = std::max(status, int(ExitIncomplete));
     return status;
 }
 
@@ -160,6 +167,10 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
         QString::fromStdString(GbkToUtf8(ParseItemId(Utf8ToGbk(address.trimmed().toStdString()))));
     if (!m_options.archiveFile.isEmpty() && ArchiveHolds(m_options.archiveFile, itemId)) {
         progress.note(tr("item %1 is in the download archive; skipped").arg(itemId));
+        if (m_options.breakOnExisting) {
+            progress.note(tr("--break-on-existing: the queue stops here"));
+            m_queueEnds = true;
+        }
         progress.discard();
         return ExitComplete;
     }
@@ -180,6 +191,9 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
         return fail(ExitUsage, ErrorMessage(e));
     } catch (const std::exception &e) {
         m_stage = Stage::Idle;
+        const auto *error = dynamic_cast<const Error *>(&e);
+        if (error && CookieFile::refuses(error->code()))
+            return fail(ExitUnreadable, ErrorMessage(e) + QStringLiteral("; ") + CookieFile::signInHint());
         return fail(ExitUnreadable, ErrorMessage(e));
     }
     m_stage = Stage::Idle;
@@ -298,6 +312,7 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
     // Nothing of this issue may go on fetching while the next one runs.
     stopWorkers(issue);
     const std::map<int, bool> joins = issue.actions->pageJoins();
+    const bool refused = CookieFile::refusedAny(issue.actions->pageFailures());
     issue.actions.reset();
     m_stage = Stage::Idle;
 
@@ -312,14 +327,19 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
         } else {
             reason = view.errorText();
         }
+        if (refused) {
+            progress.error(issue.name + QStringLiteral(": ") + CookieFile::signInHint());
+            reason += QStringLiteral("; ") + CookieFile::signInHint();
+            return ExitUnreadable;
+        }
         return ExitIncomplete;
     }
     progress.finish();
 
     m_stage = Stage::Packing;
+    std::vector<std::string> books;
     try {
-        const std::vector<std::string> books =
-            PackIssue(issue.state, issue.first, issue.last, m_options.books, &StopSignal::flag());
+        books = PackIssue(issue.state, issue.first, issue.last, m_options.books, &StopSignal::flag());
         for (const std::string &book : books)
             progress.note(tr("wrote %1").arg(QString::fromStdString(book)));
         if (m_options.writeInfo) {
@@ -342,6 +362,15 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
         if (!failure.isEmpty())
             progress.error(tr("cannot write the download archive \"%1\": %2")
                                .arg(m_options.archiveFile, failure));
+    }
+    if (!m_options.execCommand.isEmpty()) {
+        const ExecCommand::Values values =
+            ExecCommand::forIssue(issue.state.SaveDir, books, title.isEmpty() ? issue.name : title);
+        const QString failure = ExecCommand::run(ExecCommand::expand(m_options.execCommand, values));
+        if (!failure.isEmpty()) {
+            progress.error(issue.name + QStringLiteral(": ") + tr("the --exec command failed: %1").arg(failure));
+            m_followUpFailed = true;
+        }
     }
     return ExitComplete;
 }

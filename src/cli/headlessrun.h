@@ -42,6 +42,8 @@ private:
     CliOptions m_options;
     std::vector<std::unique_ptr<Issue>> m_issues;
     Stage m_stage = Stage::Idle;
+    bool m_queueEnds = false;      // --break-on-existing met an archived address
+    bool m_followUpFailed = false; // an --exec command failed
 };
 
 // The program without a window: prints --help, --version or a usage error, or runs the

@@ -31,6 +31,12 @@ std::string &fixedProxy()
     return proxy;
 }
 
+std::string &cookieFile()
+{
+    static std::string file;
+    return file;
+}
+
 struct EasyDeleter
 {
     void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
@@ -119,6 +125,9 @@ struct ConnectionPoolAccess
     static void giveBack(ConnectionPool &pool, EasyHandle handle)
     {
         curl_easy_setopt(handle.get(), CURLOPT_COOKIELIST, "ALL");
+        // curl_easy_reset leaves a cookie file name that was never read behind (and
+        // leaks it); NULL drops the names and switches the cookie engine off.
+        curl_easy_setopt(handle.get(), CURLOPT_COOKIEFILE, static_cast<char *>(nullptr));
         curl_easy_reset(handle.get());
         std::lock_guard lock(pool.d->idleMutex);
         if (pool.d->idle.size() < pool.d->maxIdle)
@@ -252,6 +261,9 @@ public:
             set(CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
             set(CURLOPT_NOPROXY, "");
         }
+        // Read when the transfer starts; without a file the cookie engine stays off here.
+        if (!CookieFile().empty())
+            set(CURLOPT_COOKIEFILE, CookieFile().c_str());
     }
 
     ~Transfer()
@@ -467,6 +479,16 @@ const std::string &FixedProxy()
     return fixedProxy();
 }
 
+void SetCookieFile(const std::string &path)
+{
+    cookieFile() = path;
+}
+
+const std::string &CookieFile()
+{
+    return cookieFile();
+}
+
 CurlGlobal::CurlGlobal()
 {
     const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -514,8 +536,10 @@ int DownloadTile(const TileRequest &request)
                       request.connections.get());
 
     // An empty cookie file switches on the in-memory cookie engine of this handle: the
-    // redirects and the second fetch below send back what earlier answers set.
-    transfer.set(CURLOPT_COOKIEFILE, "");
+    // redirects and the second fetch below send back what earlier answers set. The
+    // run's cookie file, set up with the transfer, switches it on as well.
+    if (CookieFile().empty())
+        transfer.set(CURLOPT_COOKIEFILE, "");
     transfer.set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     transfer.addHeader("Accept: */*");
     transfer.addHeader("Connection: Keep-Alive");

@@ -38,6 +38,14 @@ struct TransferLimits
 void SetFixedProxy(const std::string &url);
 const std::string &FixedProxy();
 
+// The Netscape cookie file whose cookies go with every request of the process (reader
+// page, layout query, tiles), each by its domain, path, secure flag and expiry. libcurl's
+// cookie engine reads it afresh for every transfer and never writes it; cookies an answer
+// sets stay within that transfer (and, for a tile, its second fetch and redirects). Empty
+// (the default): none. Set it before the first request; requests read it without a lock.
+void SetCookieFile(const std::string &path);
+const std::string &CookieFile();
+
 // Fetches `url` (http or https only, redirects included) into `path`, written whole or
 // not at all; the body goes straight to a temporary file beside `path`. The
 // environment's proxy settings apply, as for a browser download. Throws Error naming

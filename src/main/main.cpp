@@ -13,6 +13,7 @@
 #include "app/language.h"
 #include "cli/commandline.h"
 #include "cli/headlessrun.h"
+#include "cli/progressline.h"
 #include "core/allocatorarenas.h"
 #include "core/http.h"
 #include "gui/finishedrun.h"
@@ -116,12 +117,17 @@ int main(int argc, char *argv[])
         velmora::InstallTranslations(velmora::MessageLanguage(velmora::Audience::CommandLine));
         velmora::CommandLine commandLine;
         const velmora::CommandLine::Mode mode = commandLine.parse(argumentList(argc, argv));
+        for (const QString &warning : commandLine.warnings())
+            velmora::writeStderr(QStringLiteral("velmora-downloader: ") + velmora::terminalSafe(warning)
+                                 + QLatin1Char('\n'));
         if (mode != velmora::CommandLine::Mode::Window) {
             const int status = velmora::RunWithoutWindow(commandLine, mode);
             std::fflush(nullptr);
             std::quick_exit(status);
         }
         books = commandLine.options().books;
+        // The window's reader pages, layout queries and tiles go with the cookies given.
+        velmora::SetCookieFile(commandLine.options().cookieFile.toStdString());
     }
     const int status = runWindow(argc, argv, books);
     std::fflush(nullptr);

@@ -64,6 +64,8 @@ QProcessEnvironment headlessEnvironment(const site::FakeSite &fakeSite)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(cacheHome().path()));
+    // No configuration file: the cache folder holds none.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(cacheHome().path()));
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL", "LC_MESSAGES", "LANGUAGE",
                              "SOURCE_DATE_EPOCH"})
         env.remove(QString::fromLatin1(name));

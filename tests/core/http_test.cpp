@@ -876,6 +876,53 @@ TEST_F(DownloadTileTest, CookiesDoNotPassToTheNextPooledTile)
     }
 }
 
+// The run's cookie file goes with every kind of request; what a tile's answers set
+// still stays with that tile, and the file is never written.
+TEST_F(DownloadTileTest, TheCookieFileGoesWithEveryRequestAndTileCookiesStayWithTheirTile)
+{
+    const std::string cookies = m_dir.file("cookies.txt");
+    const std::string text = "# Netscape HTTP Cookie File\n"
+                             "127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\ts3cr3t\n"
+                             "127.0.0.1\tFALSE\t/elsewhere\tFALSE\t0\tother\tpath\n";
+    WriteFileAtomically(cookies, text);
+    struct CookieFileInPlace
+    {
+        explicit CookieFileInPlace(const std::string &file) { SetCookieFile(file); }
+        ~CookieFileInPlace() { SetCookieFile({}); }
+    } inPlace(cookies);
+
+    const std::string gatedTile = "0037_1_1.jpg";
+    Scenario scenario;
+    scenario.requiredCookie = "session=s3cr3t";
+    scenario.faults = {{TileName, FaultKind::CookieRedirect, -1}, {gatedTile, FaultKind::CookieRedirect, 0}};
+    m_site.setScenario(scenario);
+
+    FetchToFile(m_site.readerUrl(), m_dir.file("index.html"));
+    PostForm(layoutUrl(), "item_id=547882");
+    const TempDir folder;
+    TileRequest request = tileRequest();
+    request.file = folder.path() + "/" + TileName;
+    request.connections = std::make_shared<ConnectionPool>();
+    ASSERT_EQ(DownloadTile(request), 1);
+    TileRequest gated = request;
+    gated.url = TileUrl(pictureBase(), Page, 0);
+    gated.file = TileFile(folder.path(), Page, 0);
+    EXPECT_EQ(thrownError([&] { DownloadTile(gated); }).code(), 403);
+
+    const auto log = m_site.requests();
+    ASSERT_EQ(log.size(), 5u); // reader page, layout, the tile's redirect and fetch, the gated tile
+    for (const auto &request : log) {
+        SCOPED_TRACE(request.method + " " + request.path);
+        const std::string sent = header(request, "cookie");
+        EXPECT_NE(sent.find("session=s3cr3t"), std::string::npos) << sent;
+        EXPECT_EQ(sent.find("other=path"), std::string::npos) << sent;
+    }
+    EXPECT_EQ(header(log[2], "cookie").find("velmora_gate"), std::string::npos);
+    EXPECT_NE(header(log[3], "cookie").find("velmora_gate"), std::string::npos);
+    EXPECT_EQ(header(log[4], "cookie").find("velmora_gate"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(cookies), text);
+}
+
 // One pool serves fetches through the ticked proxy and direct ones alike, each going the
 // way its own request says.
 TEST_F(DownloadTileTest, PooledFetchesKeepTheirProxyChoice)

@@ -75,7 +75,8 @@ std::string formValue(const std::string &body, const std::string &key)
     return {};
 }
 
-bool hasGateCookie(const httplib::Request &request)
+// Whether one of the request's Cookie headers holds `wanted` ("NAME=VALUE").
+bool hasCookie(const httplib::Request &request, const std::string &wanted)
 {
     for (std::size_t i = 0; i < request.get_header_value_count("Cookie"); ++i) {
         const std::string cookies = request.get_header_value("Cookie", i);
@@ -87,12 +88,23 @@ bool hasGateCookie(const httplib::Request &request)
             std::string cookie = cookies.substr(start, end - start);
             cookie.erase(0, cookie.find_first_not_of(' '));
             cookie.erase(cookie.find_last_not_of(' ') + 1);
-            if (cookie == GateCookie)
+            if (cookie == wanted)
                 return true;
             start = end + 1;
         }
     }
     return false;
+}
+
+bool hasGateCookie(const httplib::Request &request)
+{
+    return hasCookie(request, GateCookie);
+}
+
+// A site that keeps its issues for signed-in readers: without the sign-in cookie, 403.
+bool refusedForSignIn(const Scenario &scenario, const httplib::Request &request)
+{
+    return !scenario.requiredCookie.empty() && !hasCookie(request, scenario.requiredCookie);
 }
 
 std::string titleElement(const Issue &issue)
@@ -364,6 +376,11 @@ struct FakeSite::Private
     void serveReaderPage(const httplib::Request &request, httplib::Response &response)
     {
         const auto current = currentScenario();
+        if (refusedForSignIn(*current, request)) {
+            response.status = 403;
+            response.set_content("sign in to read this issue\n", "text/plain; charset=utf-8");
+            return;
+        }
         if (current->readerPageStatus != 200) {
             response.status = current->readerPageStatus;
             response.set_content("reader page unavailable\n", "text/plain; charset=utf-8");
@@ -413,7 +430,8 @@ struct FakeSite::Private
         if ((!current->requiredReferer.empty()
              && request.get_header_value("Referer") != current->requiredReferer)
             || (!current->requiredUserAgent.empty()
-                && request.get_header_value("User-Agent") != current->requiredUserAgent)) {
+                && request.get_header_value("User-Agent") != current->requiredUserAgent)
+            || refusedForSignIn(*current, request)) {
             response.status = 403;
             return;
         }

@@ -105,6 +105,8 @@ struct Scenario
     std::string pictureHost;         // host[:port] written into reader pages; empty: the site's own
     std::string requiredReferer;     // when set, a tile request without it gets 403
     std::string requiredUserAgent;   // likewise
+    std::string requiredCookie;      // "NAME=VALUE": when set, the reader page and every tile
+                                     // answer 403 to a request that does not bring that cookie
     std::string layoutAnswer;        // when set, the POST answers this body verbatim
     int readerPageStatus = 200;      // e.g. 404 or 500 to make the reader page fail
     std::string readerPageText;      // when set, every reader page is this text verbatim

@@ -42,6 +42,9 @@ Options:
                          or * for every tile) on its first TIMES requests (-1: always).
                          KIND is one of 404, 500, empty, truncated, slow, cookie, reset;
                          MS is the time a slow tile takes (default 2000). Repeatable.
+  --require-cookie NAME=VALUE
+                         answer 403 to the reader page and every tile unless the
+                         request brings that cookie (a site for signed-in readers)
   --picture-host HOST    host[:port] written into reader pages for the tiles
                          (default: this server, 127.0.0.1:PORT)
   --round-trip MS        simulate a link with that round trip: every answer waits MS
@@ -169,6 +172,13 @@ Options parseOptions(int argc, char **argv)
             main.unequalTiles = second.unequalTiles = true;
         } else if (arg == "--fail") {
             options.scenario.faults.push_back(parseFault(value()));
+        } else if (arg == "--require-cookie") {
+            const std::string &cookie = value();
+            const std::size_t equals = cookie.find('=');
+            if (equals == 0 || equals == std::string::npos
+                || cookie.find_first_of("; \t") != std::string::npos)
+                throw std::runtime_error("invalid cookie '" + cookie + "': expected NAME=VALUE");
+            options.scenario.requiredCookie = cookie;
         } else if (arg == "--picture-host") {
             options.scenario.pictureHost = value();
         } else if (arg == "--round-trip") {
