@@ -51,7 +51,7 @@ class CommandLine
 
 public:
     enum class Mode {
-        Window,    // no address: open the window (only --cbz, --pdf and --epub apply)
+        Window,    // no address: open the window (only --cbz, --pdf, --epub and --cookies apply)
         Headless,  // addresses to work through without a window
         Help,      // --help
         Version,   // --version
