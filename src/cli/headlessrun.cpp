@@ -149,7 +149,8 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
         countPagesDone(issue);
         issue.progress.stage(text);
     };
-    view.onTileFetched = [&progress] { progress.tileFetched(); };
+    view.onStageReached = [&progress](RunStage stage) { progress.reached(stage); };
+    view.onTileFetched = [&progress](int, int) { progress.tileFetched(); };
     view.onError = [&issue](const QString &text) {
         issue.progress.error(issue.name + QStringLiteral(": ") + text);
     };
