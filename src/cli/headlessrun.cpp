@@ -256,11 +256,8 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
     view.setBoxText(MainView::Box::Edit7, QString::number(issue.last + 1));
     // In place of the window's invitation to click: what Initialise found.
     progress.note(tr("pages %1 to %2 (共%3页), %4 tiles per page, into \"%5\"")
-                      .arg(issue.first)
-                      .arg(issue.last)
-                      .arg(pageCount)
-                      .arg(issue.state.TilesPerPage)
-                      .arg(QString::fromStdString(issue.state.SaveDir)));
+                      .arg(QString::number(issue.first), QString::number(issue.last), QString::number(pageCount),
+                           QString::number(issue.state.TilesPerPage), QString::fromStdString(issue.state.SaveDir)));
     for (const QString &note : std::as_const(probeNotes))
         progress.note(note);
     progress.setRange(issue.last - issue.first + 1, issue.state.TilesPerPage);
