@@ -9,54 +9,19 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
 #include "core/atomicfile.h"
 #include "core/terminaltext.h"
 #include "site/fakesite.h"
+#include "downloaderrun.h"
 #include "support/tempdir.h"
 
 namespace fs = std::filesystem;
 namespace site = velmora::site;
 
 namespace {
-
-struct ProgramRun
-{
-    int exitCode = -1;
-    std::string output; // stdout
-    std::string errors; // stderr
-};
-
-ProgramRun runDownloader(const site::FakeSite &fakeSite, const std::string &cacheHome, const QStringList &arguments)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(cacheHome));
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL", "LC_MESSAGES", "LANGUAGE"})
-        env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    env.insert(QStringLiteral("VELMORA_MAIN_HOST"), QString::fromStdString(fakeSite.host()));
-    env.insert(QStringLiteral("VELMORA_PICTURE_HOST"), QString::fromStdString(fakeSite.host()));
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setProgram(QStringLiteral(VELMORA_DOWNLOADER));
-    process.setArguments(QStringList{QStringLiteral("--test-pauses")} + arguments);
-    process.start();
-    ProgramRun run;
-    if (!process.waitForFinished(180000)) {
-        process.kill();
-        process.waitForFinished();
-        run.errors = "the program did not end";
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.output = process.readAllStandardOutput().toStdString();
-    run.errors = process.readAllStandardError().toStdString();
-    return run;
-}
 
 std::string readIfThere(const std::string &file)
 {
@@ -117,7 +82,7 @@ TEST(HostileText, TitlesAndAddressesAreShownAndRecordedAsText)
         const std::string errorFile = out.file("errors.txt");
 
         // --simulate reports the address and the title as they are, escaped.
-        const ProgramRun simulate = runDownloader(fakeSite, cache.path(),
+        const DownloaderRun simulate = runDownloader(fakeSite, cache.path(),
                                            {QStringLiteral("--simulate"), QStringLiteral("--cbz"),
                                             QStringLiteral("-o"), QString::fromStdString(out.file("issues")),
                                             QString::fromStdString(address)});
@@ -135,7 +100,7 @@ TEST(HostileText, TitlesAndAddressesAreShownAndRecordedAsText)
         // A run: the summary, the progress lines, the archive line or the error file.
         const QStringList recordOptions{QStringLiteral("--download-archive"), QString::fromStdString(archive),
                                         QStringLiteral("--error-file"), QString::fromStdString(errorFile)};
-        const ProgramRun run = runDownloader(fakeSite, cache.path(),
+        const DownloaderRun run = runDownloader(fakeSite, cache.path(),
                                       recordOptions
                                           + QStringList{QStringLiteral("--first"), QStringLiteral("1"),
                                                         QStringLiteral("--last"), QStringLiteral("1"),
@@ -164,7 +129,7 @@ TEST(HostileText, TitlesAndAddressesAreShownAndRecordedAsText)
         ASSERT_FALSE(folder.empty());
         TempDir blocked;
         std::ofstream(blocked.file(folder)) << "in the way";
-        const ProgramRun refused = runDownloader(fakeSite, cache.path(),
+        const DownloaderRun refused = runDownloader(fakeSite, cache.path(),
                                                  {QStringLiteral("--error-file"), QString::fromStdString(errorFile),
                                                   QStringLiteral("-o"), QString::fromStdString(blocked.path()),
                                                   QString::fromStdString(address)});
