@@ -127,6 +127,10 @@ TEST(HostileText, TitlesAndAddressesAreShownAndRecordedAsText)
             if (entry.is_directory())
                 folder = entry.path().filename().string();
         ASSERT_FALSE(folder.empty());
+        // The summary names the folder as it is, escaped.
+        EXPECT_TRUE(holds(run.errors, "pages 1 to 1 (共2页), 12 tiles per page, into \"" + out.file("issues/")
+                                          + velmora::EscapeForTerminal(folder) + "\"\n"))
+            << run.errors;
         TempDir blocked;
         std::ofstream(blocked.file(folder)) << "in the way";
         const DownloaderRun refused = runDownloader(fakeSite, cache.path(),
