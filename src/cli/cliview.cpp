@@ -11,16 +11,17 @@ const QString NoProxyText = QStringLiteral("你的IE没有使用的代理服务�
 const QString ReadyText = QStringLiteral("已获取下载参数，可以点击下载");
 
 // Stages whose panel text is worth a line of its own: those that end a run or start the
-// next one. The label's texts are shown anyway; the stops come with their error.
+// next one. The label's texts are shown anyway ("下载完毕" is the label's too, and it has
+// said so already); the stops come with their error.
 bool showsPanelText(RunStage stage)
 {
     switch (stage) {
-    case RunStage::DownloadFinished:
     case RunStage::AssemblyComplete:
     case RunStage::RefillStarted:
     case RunStage::RefillGaveUp:
         return true;
     case RunStage::DownloadStarted:
+    case RunStage::DownloadFinished:
     case RunStage::DownloadStopped:
     case RunStage::AssemblyStopped:
         break;
@@ -82,8 +83,7 @@ void CliView::setPanel(int index, const QString &text)
 
 void CliView::stageReached(RunStage stage)
 {
-    // "下载完毕" is written to the label and panel 1 alike, and the label has said it already.
-    if (showsPanelText(stage) && stage != RunStage::DownloadFinished)
+    if (showsPanelText(stage))
         reportStage(m_panels[1]);
     if (m_outcome == Outcome::Running) {
         if (stage == RunStage::AssemblyComplete)
