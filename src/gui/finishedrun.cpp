@@ -76,7 +76,7 @@ void attachFinishedRun(TForm1 &form, DesktopNotifier notifier)
             stage == velmora::RunStage::AssemblyComplete || stage == velmora::RunStage::RefillGaveUp;
         if (!runEnded || form.isActiveWindow() || !panel)
             return;
-        // The panel's text is the designed one that announced the stage.
+        // The panel shows the text that announced the stage.
         const QString body = QCoreApplication::translate("FinishedRun", "%1\nThe pages are in %2")
                                  .arg(panel->text(), issueFolder(form));
         notifier.notify(TForm1::title(), body);
