@@ -75,6 +75,8 @@ void Actions::Button3Click()
                 auto *worker = new mkpic(pageBase, page - first, tiles, m_state.AssemblyLimiter,
                                          d->stitchers, d->assemblyStopped);
                 worker->setReports(d->pageReports, page);
+                connect(worker, &mkpic::pageStitched, this,
+                        [this, page](bool written) { m_view.pageStitched(page, written); });
                 // No thread for it: count the page so the run completes; the check
                 // at its end finds the page missing and starts the refill.
                 if (!startWorker(worker, &Actions::AssemblyThreadDone, run))
@@ -104,6 +106,7 @@ void Actions::stopAssembly(const DiskError &failure)
     d->assemblyStopped->store(true);
     d->resetRefillBound();
     m_view.setPanel(1, QStringLiteral("组图停止"));
+    m_view.stageReached(RunStage::AssemblyStopped);
     m_view.setButtonEnabled(MainView::Button::Button3, true);
     DiskError stopped(failure);
     stopped.wrapIn(ErrorKind::AssemblyStopped, {m_state.SaveDir});
@@ -127,6 +130,7 @@ void Actions::finishAssembly()
     const int last = m_state.LastPage;
     if (!HasMissingPage(first, last)) {
         m_view.setPanel(1, QStringLiteral("组图完毕"));
+        m_view.stageReached(RunStage::AssemblyComplete);
         d->resetRefillBound();
         return;
     }
@@ -148,6 +152,7 @@ void Actions::finishAssembly()
     if (d->fruitlessRefills >= MaxFruitlessRefills) {
         d->resetRefillBound();
         m_view.setPanel(1, QStringLiteral("补图停止"));
+        m_view.stageReached(RunStage::RefillGaveUp);
         m_view.setLabel(missingPagesText(missing));
         m_view.setLabelToolTip(MissingPageLines(missing, d->pageReports->all()).join(QLatin1Char('\n')));
         m_view.setButtonEnabled(MainView::Button::Downpic, true);
@@ -158,6 +163,7 @@ void Actions::finishAssembly()
     d->pagesPresentAtLastRefill = present;
 
     m_view.setPanel(1, QStringLiteral("补图开始"));
+    m_view.stageReached(RunStage::RefillStarted);
     m_view.waitWithMessages(m_pauses.beforeAutoPressMs);
     startDownload();
 }

@@ -34,6 +34,7 @@ void Actions::startDownload()
     if (m_state.ProxyPort == 0)
         m_view.setLabel(QStringLiteral("你的IE没有使用的代理服务器"));
     m_view.setLabel(QStringLiteral("下载中"));
+    m_view.stageReached(RunStage::DownloadStarted);
 
     m_view.setButtonEnabled(MainView::Button::Downpic, false);
     StrToInt(m_view.boxText(MainView::Box::Edit1).toStdString());
@@ -119,6 +120,7 @@ void Actions::ScheduleTile(int page, int tile)
             settings.reports = d->pageReports;
 
             auto *worker = new ISO(tileUrl, m_state.RefererUrl, tileFile, page, std::move(settings));
+            connect(worker, &ISO::tileFetched, this, [this, page, tile] { m_view.tileFetched(page, tile); });
             // No thread could be made for it: count the tile all the same so the batch
             // completes; the refill after assembly fetches it again.
             if (!startWorker(worker, &Actions::DownloadThreadDone, d->downloadRun))
@@ -163,6 +165,7 @@ void Actions::stopDownload(const DiskError &failure)
     d->downloadStopped->store(true);
     d->resetRefillBound();
     m_view.setPanel(1, QStringLiteral("下载停止"));
+    m_view.stageReached(RunStage::DownloadStopped);
     m_view.setButtonEnabled(MainView::Button::Downpic, true);
     DiskError stopped(failure);
     stopped.wrapIn(ErrorKind::DownloadStopped, {m_state.SaveDir});
@@ -188,6 +191,7 @@ void Actions::FinishDownload()
     d->tileConnections.reset();
     m_view.setPanel(1, QStringLiteral("下载完毕"));
     m_view.setLabel(QStringLiteral("下载完毕"));
+    m_view.stageReached(RunStage::DownloadFinished);
     m_view.setButtonEnabled(MainView::Button::Downpic, true);
     m_view.waitWithMessages(m_pauses.beforeAutoPressMs);
     Button3Click();

@@ -120,7 +120,10 @@ void Actions::Button1Click()
 
     m_view.setButtonEnabled(MainView::Button::Downpic, false);
     m_view.setBoxText(MainView::Box::Edit7, QString());
-    d->pageReports = std::make_shared<PageReports>();
+    // Until the action has succeeded nothing can be downloaded. Everything else of the
+    // issue (title, address, identifiers, layout, folder) is stored only once every step
+    // has succeeded: a failed Initialise leaves the previous issue whole, so Assemble and
+    // the books never mix its pages with another issue's title or address.
     m_state.PicBaseUrl.clear();
     m_view.setLabel(QStringLiteral("初始化获取下载参数中...."));
 
@@ -135,19 +138,16 @@ void Actions::Button1Click()
 
     const std::string page = Utf8ToGbk(NormaliseLines(ReadWholeFile(indexFile)));
 
-    m_state.MagazineTitle = ParseTitle(page, m_state.MagazineTitle);
-    m_state.IssueTitle = ParseShownTitle(page);
-    m_state.ReaderAddress = readerAddress;
+    const std::string parsedTitle = ParseTitle(page, m_state.MagazineTitle);
+    const std::string issueTitle = ParseShownTitle(page);
 
     m_view.setBoxText(MainView::Box::Edit7, QString::fromStdString(GbkToUtf8(ParsePageCount(page))));
     StrToInt(m_view.boxText(MainView::Box::Edit7).toStdString());
 
-    m_state.PicBaseUrl = ParsePicBaseUrl(page, m_site.picturePrefix());
+    const std::string picBaseUrl = ParsePicBaseUrl(page, m_site.picturePrefix());
 
     const std::string itemId = ParseItemId(Utf8ToGbk(address.toStdString()));
     const std::string magazineId = ParseMagazineId(page);
-    m_state.ItemId = itemId;
-    m_state.MagazineId = magazineId;
 
     const std::string layoutUrl = m_site.pageLayoutUrl();
     const std::string query = PageLayoutQueryBody(itemId, magazineId);
@@ -157,18 +157,28 @@ void Actions::Button1Click()
     // Below twelve the refill would go on for ever.
     if (!IsSupportedTileCount(tiles))
         throw Error(ErrorKind::UnsupportedTileCount, {std::to_string(tiles)});
-    m_state.TilesPerPage = tiles;
     m_view.setBoxText(MainView::Box::Edit1, QString::number(tiles));
 
-    m_state.MagazineTitle = HarmlessTitle(Trim(m_state.MagazineTitle));
-    m_state.SaveDir = m_state.AppDir + folderNameFor(m_state.MagazineTitle);
+    const std::string magazineTitle = HarmlessTitle(Trim(parsedTitle));
+    const std::string saveDir = m_state.AppDir + folderNameFor(magazineTitle);
     if (!m_state.DryRun) {
-        makeOutputFolder(m_state.SaveDir);
+        makeOutputFolder(saveDir);
         // What a killed run left behind: its temporary files beside the issue folder (the
         // reader page, books) and in it, and the tiles of pages it had stitched.
         RemoveOrphanedTemporaryFiles(m_state.AppDir.empty() ? std::string(".") : m_state.AppDir);
-        RemoveLeftovers(m_state.SaveDir);
+        RemoveLeftovers(saveDir);
     }
+
+    // Every step has succeeded: the new issue, all at once.
+    m_state.MagazineTitle = magazineTitle;
+    m_state.IssueTitle = issueTitle;
+    m_state.ReaderAddress = readerAddress;
+    m_state.PicBaseUrl = picBaseUrl;
+    m_state.ItemId = itemId;
+    m_state.MagazineId = magazineId;
+    m_state.TilesPerPage = tiles;
+    m_state.SaveDir = saveDir;
+    d->pageReports = std::make_shared<PageReports>();
 
     m_view.setLabel(QStringLiteral("已获取下载参数，可以点击下载"));
     m_view.setButtonEnabled(MainView::Button::Downpic, true);

@@ -6,6 +6,18 @@
 
 namespace velmora {
 
+// How far a run of the actions has got, reported as a value beside the status text the
+// window shows for it, so that nothing needs to read the text back.
+enum class RunStage {
+    DownloadStarted,  // "下载中": the tiles of the range are being fetched
+    DownloadFinished, // "下载完毕": every tile has been tried; the assembly follows
+    DownloadStopped,  // "下载停止": a file could not be written; the error follows
+    AssemblyComplete, // "组图完毕": every page of the range has its image
+    AssemblyStopped,  // "组图停止": a page image could not be written; the error follows
+    RefillStarted,    // "补图开始": pages are missing, their tiles are fetched again
+    RefillGaveUp,     // "补图停止": refills stopped adding pages; the label names those missing
+};
+
 // What the actions need of the window. The real window implements it with widgets;
 // tests implement it with a recording object. Every call is made on the window thread.
 class MainView
@@ -26,6 +38,13 @@ public:
     virtual void setLabelToolTip(const QString &text) { (void)text; }
     // Panel 0 (what a worker is busy with) or 1 (what has finished) of the status bar.
     virtual void setPanel(int index, const QString &text) = 0;
+    // The run has reached `stage`; called right after the status text that says so.
+    virtual void stageReached(RunStage stage) { (void)stage; }
+    // A tile worker has fetched tile `tile` of `page` into its file (or found it there).
+    virtual void tileFetched(int page, int tile) { (void)page, (void)tile; }
+    // A page worker has used the tiles of `page`, which are gone now: its image written
+    // (`written`), or its stitch failed and the refill fetches the tiles again.
+    virtual void pageStitched(int page, bool written) { (void)page, (void)written; }
 
     virtual void setButtonEnabled(Button button, bool enabled) = 0;
     virtual bool isButtonEnabled(Button button) const = 0;

@@ -50,9 +50,11 @@ void mkpic::Execute()
         ~GiveBack() { pool.give(std::move(stitcher)); }
     } giveBack{*m_stitchers, stitcher};
 
+    bool written = false;
     try {
-        stitcher->AssemblePage(PageBase, m_tilesPerPage);
+        written = stitcher->AssemblePage(PageBase, m_tilesPerPage);
     } catch (const std::exception &error) {
+        emit pageStitched(false);
         if (m_reports)
             m_reports->record(m_page, PageFailure::fromError(error));
         if (dynamic_cast<const DiskError *>(&error) && m_stopped)
@@ -60,6 +62,9 @@ void mkpic::Execute()
         throw;
     }
 
+    // False: a tile was missing, nothing was stitched and nothing removed.
+    if (written)
+        emit pageStitched(true);
     if (m_reports && stitcher->lastPath() != PageStitcher::PagePath::None)
         m_reports->recordJoin(m_page, stitcher->lastPath() == PageStitcher::PagePath::Lossless);
     ReportStart();

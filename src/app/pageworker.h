@@ -55,6 +55,11 @@ public:
         m_page = page;
     }
 
+signals:
+    // The page's tiles were all there and have been used and removed: its image written
+    // (`written`), or the stitch failed.
+    void pageStitched(bool written);
+
 private:
     void Execute() override;
     void ReportStart();

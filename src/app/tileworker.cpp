@@ -47,6 +47,7 @@ void ISO::Execute()
         throw;
     }
 
+    emit tileFetched();
     ReportStart();
     emit statusText(1, QStringLiteral("第%1页下载完毕").arg(Page));
 }

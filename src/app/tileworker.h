@@ -52,6 +52,11 @@ public:
     const std::string TileFile;
     const int Page;
 
+signals:
+    // The tile is in its file: fetched now, or found there. Emitted before statusText's
+    // report of the page.
+    void tileFetched();
+
 private:
     void Execute() override;
     void ReportStart();

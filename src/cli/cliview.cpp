@@ -8,15 +8,25 @@ namespace velmora {
 namespace {
 
 const QString NoProxyText = QStringLiteral("你的IE没有使用的代理服务器");
-const QString AssemblyDone = QStringLiteral("组图完毕");
-const QString RefillStopped = QStringLiteral("补图停止");
 const QString ReadyText = QStringLiteral("已获取下载参数，可以点击下载");
 
-// Texts of panel 1 that end a run or start the next one; the others are per tile or page.
-bool isRunText(const QString &text)
+// Stages whose panel text is worth a line of its own: those that end a run or start the
+// next one. The label's texts are shown anyway ("下载完毕" is the label's too, and it has
+// said so already); the stops come with their error.
+bool showsPanelText(RunStage stage)
 {
-    return text == QStringLiteral("下载完毕") || text == AssemblyDone
-           || text == QStringLiteral("补图开始") || text == RefillStopped;
+    switch (stage) {
+    case RunStage::AssemblyComplete:
+    case RunStage::RefillStarted:
+    case RunStage::RefillGaveUp:
+        return true;
+    case RunStage::DownloadStarted:
+    case RunStage::DownloadFinished:
+    case RunStage::DownloadStopped:
+    case RunStage::AssemblyStopped:
+        break;
+    }
+    return false;
 }
 
 } // namespace
@@ -69,19 +79,32 @@ void CliView::setPanel(int index, const QString &text)
     if (index < 0 || index > 1)
         return;
     m_panels[index] = text;
-    if (index != 1)
-        return;
-    if (isRunText(text)) {
-        if (m_outcome == Outcome::Running) {
-            if (text == AssemblyDone)
-                m_outcome = Outcome::Complete;
-            else if (text == RefillStopped)
-                m_outcome = Outcome::GaveUp;
-        }
-        reportStage(text);
-    } else if (text.endsWith(QStringLiteral("页下载完毕")) && onTileFetched) {
-        onTileFetched();
+}
+
+void CliView::stageReached(RunStage stage)
+{
+    if (showsPanelText(stage))
+        reportStage(m_panels[1]);
+    if (m_outcome == Outcome::Running) {
+        if (stage == RunStage::AssemblyComplete)
+            m_outcome = Outcome::Complete;
+        else if (stage == RunStage::RefillGaveUp)
+            m_outcome = Outcome::GaveUp;
     }
+    if (onStageReached)
+        onStageReached(stage);
+}
+
+void CliView::tileFetched(int page, int tile)
+{
+    if (onTileFetched)
+        onTileFetched(page, tile);
+}
+
+void CliView::pageStitched(int page, bool written)
+{
+    if (onPageStitched)
+        onPageStitched(page, written);
 }
 
 void CliView::setButtonEnabled(Button button, bool enabled)

@@ -11,15 +11,15 @@
 namespace velmora {
 
 // The view the actions talk to when there is no window: it keeps the boxes, buttons and
-// the completion counter as plain values, and turns the status texts into the outcome
-// of the issue and into progress reports. Every call is made on the main thread.
+// the completion counter as plain values, and turns the stages the actions report into
+// the outcome of the issue and into progress reports. Every call is made on the main thread.
 class CliView : public MainView
 {
 public:
     // How the issue's run has ended so far.
     enum class Outcome {
         Running,
-        Complete,  // "组图完毕": every page of the range has its image
+        Complete,  // every page of the range has its image
         GaveUp,    // the refill stopped with pages missing; label() names them
         Failed,    // an action ended with an error; errorText() holds it
     };
@@ -34,8 +34,12 @@ public:
 
     // A status text that marks a stage: label texts and the run texts of panel 1.
     std::function<void(const QString &)> onStage;
-    // A tile worker has finished its fetch.
-    std::function<void()> onTileFetched;
+    // A stage the actions reported, right after its text.
+    std::function<void(RunStage)> onStageReached;
+    // A tile worker has fetched a tile of a page.
+    std::function<void(int page, int tile)> onTileFetched;
+    // A page worker has used the tiles of a page: its image written, or not.
+    std::function<void(int page, bool written)> onPageStitched;
     // An action ended with this error.
     std::function<void(const QString &)> onError;
 
@@ -45,6 +49,9 @@ public:
     void setLabel(const QString &text) override;
     void setLabelToolTip(const QString &text) override;
     void setPanel(int index, const QString &text) override;
+    void stageReached(RunStage stage) override;
+    void tileFetched(int page, int tile) override;
+    void pageStitched(int page, bool written) override;
     void setButtonEnabled(Button button, bool enabled) override;
     bool isButtonEnabled(Button button) const override;
     bool proxyTicked() const override;

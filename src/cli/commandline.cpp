@@ -301,9 +301,8 @@ bool CommandLine::pageOption(const QCommandLineOption &option, std::optional<int
     const int page = text.trimmed().toInt(&ok);
     if (!ok || page < LowestPage || page > HighestPage) {
         m_error = tr("--%1: '%2' is not a page number (%3 to %4)")
-                      .arg(option.names().constLast(), text)
-                      .arg(LowestPage)
-                      .arg(HighestPage);
+                      .arg(option.names().constLast(), text, QString::number(LowestPage),
+                           QString::number(HighestPage));
         return false;
     }
     value = page;
@@ -409,8 +408,7 @@ bool CommandLine::readInputFile(const QString &file)
         if (line.size() > MaxInputLineBytes) {
             m_error = tr("the address list \"%1\" has a line longer than 64 KiB (line %2): "
                           "it holds one address a line")
-                          .arg(file)
-                          .arg(number);
+                          .arg(file, QString::number(number));
             return false;
         }
         const QString address = QString::fromUtf8(line).trimmed();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -39,7 +40,7 @@ namespace velmora {
 
 namespace {
 
-// How often the live line and the count of finished pages are brought up to date.
+// How often the live line is drawn again (its rate and time left change with the clock).
 constexpr int RefreshMs = 250;
 // How long a run may go on with no worker alive before it counts as stalled: far more
 // than the two-second waits between a download and the assembly.
@@ -57,8 +58,7 @@ int boxNumber(const CliView &view, MainView::Box box)
 
 } // namespace
 
-// Everything of one address. Kept to the end of the queue: a stop goes through the
-// workers of every issue.
+// Everything of one address, from its start until the next address starts.
 struct HeadlessRun::Issue
 {
     explicit Issue(const CliOptions &options)
@@ -81,7 +81,10 @@ struct HeadlessRun::Issue
     QString name;  // the address, then the title
     int first = 0;
     int last = -1;
+    // Pages of the range with their image, and the tiles on disk of the others, as the
+    // folder held them at the start and the workers have reported since.
     std::set<int> pagesDone;
+    std::map<int, std::set<int>> tilesOnDisk;
     QList<QPointer<QThread>> workers;
 };
 
@@ -110,7 +113,7 @@ int HeadlessRun::exec()
     SetCookieFile(m_options.cookieFile.toStdString());
 
     int status = ExitComplete;
-    for (const QString &address : m_options.addresses) {
+    for (const QString &address : std::as_const(m_options.addresses)) {
         status = std::max(status, runIssue(address));
         if (StopSignal::flag())
             exitStopped();
@@ -124,8 +127,10 @@ int HeadlessRun::exec()
 
 int HeadlessRun::runIssue(const QString &address)
 {
-    m_issues.push_back(std::make_unique<Issue>(m_options));
-    Issue &issue = *m_issues.back();
+    // The issue before is over: its workers have ended and nothing of it is shown again.
+    m_issue.reset();
+    m_issue = std::make_unique<Issue>(m_options);
+    Issue &issue = *m_issue;
     QString reason;
     const int status = runIssue(issue, address, reason);
     if (status != ExitComplete && !m_options.errorFile.isEmpty()) {
@@ -152,11 +157,25 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
 
     issue.state.AppDir = m_options.outputDir.toStdString() + "/";
     view.setBoxText(MainView::Box::ISBN, address);
-    view.onStage = [this, &issue](const QString &text) {
+    view.onStage = [&issue](const QString &text) {
         countPagesDone(issue);
         issue.progress.stage(text);
     };
-    view.onTileFetched = [&progress] { progress.tileFetched(); };
+    view.onStageReached = [&progress](RunStage stage) { progress.reached(stage); };
+    view.onTileFetched = [&issue](int page, int tile) {
+        issue.progress.tileFetched();
+        if (page >= issue.first && page <= issue.last && !issue.pagesDone.count(page)) {
+            issue.tilesOnDisk[page].insert(tile);
+            countPagesDone(issue);
+        }
+    };
+    view.onPageStitched = [&issue](int page, bool written) {
+        // Stitched or not, the page's tiles are gone.
+        issue.tilesOnDisk.erase(page);
+        if (written && page >= issue.first && page <= issue.last)
+            issue.pagesDone.insert(page);
+        countPagesDone(issue);
+    };
     view.onError = [&issue](const QString &text) {
         issue.progress.error(issue.name + QStringLiteral(": ") + text);
     };
@@ -269,14 +288,12 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
     view.setBoxText(MainView::Box::Edit7, QString::number(issue.last + 1));
     // In place of the window's invitation to click: what Initialise found.
     progress.note(tr("pages %1 to %2 (共%3页), %4 tiles per page, into \"%5\"")
-                      .arg(issue.first)
-                      .arg(issue.last)
-                      .arg(pageCount)
-                      .arg(issue.state.TilesPerPage)
-                      .arg(QString::fromStdString(issue.state.SaveDir)));
+                      .arg(QString::number(issue.first), QString::number(issue.last), QString::number(pageCount),
+                           QString::number(issue.state.TilesPerPage), QString::fromStdString(issue.state.SaveDir)));
     for (const QString &note : std::as_const(probeNotes))
         progress.note(note);
     progress.setRange(issue.last - issue.first + 1, issue.state.TilesPerPage);
+    findPagesOnDisk(issue);
     countPagesDone(issue);
 
     QTimer refresh;
@@ -286,7 +303,6 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
     QElapsedTimer idle;
     connect(&refresh, &QTimer::timeout, this, [this, &issue, &idle] {
         issue.workers.removeAll(QPointer<QThread>());
-        countPagesDone(issue);
         issue.progress.refresh();
         if (!issue.workers.isEmpty()) {
             idle.invalidate();
@@ -308,7 +324,6 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
     while (view.outcome() == CliView::Outcome::Running)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     refresh.stop();
-    countPagesDone(issue);
     // Nothing of this issue may go on fetching while the next one runs.
     stopWorkers(issue);
     const std::map<int, bool> joins = issue.actions->pageJoins();
@@ -375,28 +390,33 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
     return ExitComplete;
 }
 
+void HeadlessRun::findPagesOnDisk(Issue &issue)
+{
+    issue.pagesDone.clear();
+    issue.tilesOnDisk.clear();
+    for (int page = issue.first; page <= issue.last; ++page) {
+        if (GetFileSize(PageImage(issue.state.SaveDir, page)) > 0) {
+            issue.pagesDone.insert(page);
+            continue;
+        }
+        for (int tile = 0; tile < issue.state.TilesPerPage; ++tile) {
+            if (GetFileSize(TileFile(issue.state.SaveDir, page, tile)) > 0)
+                issue.tilesOnDisk[page].insert(tile);
+        }
+    }
+}
+
 void HeadlessRun::countPagesDone(Issue &issue)
 {
     if (issue.last < issue.first)
         return;
-    int fetched = 0;
-    long long tiles = 0;
-    for (int page = issue.first; page <= issue.last; ++page) {
-        if (!issue.pagesDone.count(page) && GetFileSize(PageImage(issue.state.SaveDir, page)) > 0)
-            issue.pagesDone.insert(page);
-        if (issue.pagesDone.count(page)) {
-            ++fetched;
-            tiles += issue.state.TilesPerPage;
-            continue;
-        }
+    const int tilesPerPage = issue.state.TilesPerPage;
+    int fetched = static_cast<int>(issue.pagesDone.size());
+    long long tiles = static_cast<long long>(fetched) * tilesPerPage;
+    for (const auto &[page, present] : issue.tilesOnDisk) {
+        tiles += static_cast<long long>(present.size());
         // A page whose tiles are all on disk only waits for its stitch.
-        int present = 0;
-        for (int tile = 0; tile < issue.state.TilesPerPage; ++tile) {
-            if (GetFileSize(TileFile(issue.state.SaveDir, page, tile)) > 0)
-                ++present;
-        }
-        tiles += present;
-        if (present == issue.state.TilesPerPage && present > 0)
+        if (tilesPerPage > 0 && static_cast<int>(present.size()) == tilesPerPage)
             ++fetched;
     }
     issue.progress.setPagesDone(static_cast<int>(issue.pagesDone.size()));
@@ -429,10 +449,10 @@ void HeadlessRun::stopWorkers(Issue &issue)
 
 void HeadlessRun::exitStopped()
 {
-    for (const auto &issue : m_issues)
-        stopWorkers(*issue);
-    if (!m_issues.empty())
-        m_issues.back()->progress.finish();
+    if (m_issue) {
+        stopWorkers(*m_issue);
+        m_issue->progress.finish();
+    }
     writeStderr(QStringLiteral("velmora-downloader: ") + tr("stopped; finished pages are kept") + QLatin1Char('\n'));
     std::fflush(nullptr);
     std::quick_exit(ExitStopped);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <vector>
 
 #include <QObject>
 #include <QString>
@@ -32,7 +31,11 @@ private:
 
     int runIssue(const QString &address);
     int runIssue(Issue &issue, const QString &address, QString &reason);
-    void countPagesDone(Issue &issue);
+    // What the issue's folder holds of the range before the run: pages with their image
+    // and the tiles of the others. Looked at once; the workers' reports keep it up to date.
+    static void findPagesOnDisk(Issue &issue);
+    // Gives the progress line the counts of pages and tiles of the range.
+    static void countPagesDone(Issue &issue);
     void onStopRequested();
     // Stops the workers of `issue` and waits for them: afterwards no tile or page is
     // being written and none will be.
@@ -40,7 +43,8 @@ private:
     [[noreturn]] void exitStopped();
 
     CliOptions m_options;
-    std::vector<std::unique_ptr<Issue>> m_issues;
+    // The issue being worked on; the one before is freed when the next one starts.
+    std::unique_ptr<Issue> m_issue;
     Stage m_stage = Stage::Idle;
     bool m_queueEnds = false;      // --break-on-existing met an archived address
     bool m_followUpFailed = false; // an --exec command failed

@@ -128,10 +128,6 @@ void ProgressLine::stage(const QString &shown)
     if (text == m_stage)
         return;
     m_stage = text;
-    if (text == QStringLiteral("下载中")) {
-        m_downloadStarted = Clock::now();
-        m_recentTiles.clear();
-    }
     if (m_style == Style::Plain) {
         QString line = m_name + QStringLiteral(": ") + text;
         if (m_pages > 0)
@@ -139,6 +135,15 @@ void ProgressLine::stage(const QString &shown)
         writeStderr(line + QLatin1Char('\n'));
     }
     draw();
+}
+
+void ProgressLine::reached(RunStage stage)
+{
+    m_downloading = stage == RunStage::DownloadStarted;
+    if (m_downloading) {
+        m_downloadStarted = Clock::now();
+        m_recentTiles.clear();
+    }
 }
 
 void ProgressLine::tileFetched()
@@ -191,7 +196,7 @@ QString ProgressLine::liveText(int columns) const
     if (m_pages > 0 && m_pagesDone == m_pages) {
         const auto took = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - m_started);
         figures += QStringLiteral("  ") + tr("in %1").arg(duration(took.count()));
-    } else if (m_stage == QStringLiteral("下载中")) {
+    } else if (m_downloading) {
         const double rate = tilesPerSecond();
         if (rate > 0) {
             figures += QStringLiteral("  ") + tr("%1 tiles/s").arg(rate, 0, 'f', 1);

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include "app/mainview.h"
+
 namespace velmora {
 
 // What the command line tells the user about one issue on stderr. On a terminal a live
@@ -30,6 +32,9 @@ public:
     void setRange(int pages, int tilesPerPage);
     // A status text of the window that marks a stage ("下载中", "组图完毕", ...).
     void stage(const QString &text);
+    // The stage the text above announced: the rate and the time left are shown while
+    // tiles are being downloaded.
+    void reached(RunStage stage);
     // One tile has come (a tile worker finished its fetch).
     void tileFetched();
     // How many pages of the range have their image now.
@@ -74,6 +79,7 @@ private:
     std::deque<std::chrono::steady_clock::time_point> m_recentTiles;
     std::chrono::steady_clock::time_point m_started;
     std::chrono::steady_clock::time_point m_downloadStarted;
+    bool m_downloading = false;
     bool m_drawn = false;
     bool m_finished = false;
 };

@@ -2,11 +2,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <QFile>
+
+#include "core/terminaltext.h"
 
 namespace velmora {
 
@@ -15,7 +19,8 @@ bool ArchiveHolds(const QString &file, const QString &itemId)
     QFile in(file);
     if (itemId.isEmpty() || !in.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray id = itemId.toUtf8();
+    // As ArchiveEntry wrote it.
+    const QByteArray id = RecordText(itemId).toUtf8();
     while (!in.atEnd()) {
         const QByteArray line = in.readLine().trimmed();
         const qsizetype end = line.indexOf(' ');
@@ -45,14 +50,44 @@ QString AppendLines(const QString &file, const QByteArray &text)
     return failure;
 }
 
+namespace {
+
+// `address` with every character that must not reach a terminal percent-encoded, byte by byte.
+QByteArray harmlessAddress(const QString &address)
+{
+    const std::string utf8 = address.trimmed().toStdString();
+    std::string_view rest = utf8;
+    QByteArray out;
+    while (!rest.empty()) {
+        const Utf8Char next = DecodeUtf8(rest);
+        const std::size_t length = next.length > 0 ? next.length : 1;
+        if (next.length == 0 || IsHiddenOnTerminal(next.code)) {
+            for (std::size_t i = 0; i < length; ++i)
+                out += '%' + QByteArray::number(static_cast<unsigned char>(rest[i]), 16).rightJustified(2, '0').toUpper();
+        } else {
+            out.append(rest.data(), static_cast<qsizetype>(length));
+        }
+        rest.remove_prefix(length);
+    }
+    return out;
+}
+
+} // namespace
+
 QByteArray ErrorFileEntry(int status, const QString &reason, const QString &address)
 {
-    return QStringLiteral("# exit %1: %2\n%3\n").arg(status).arg(OneLine(reason), OneLine(address)).toUtf8();
+    return QStringLiteral("# exit %1: %2\n").arg(QString::number(status), RecordText(reason)).toUtf8()
+           + harmlessAddress(address) + '\n';
 }
 
 QByteArray ArchiveEntry(const QString &itemId, const QString &title)
 {
-    return (OneLine(itemId) + QLatin1Char(' ') + OneLine(title) + QLatin1Char('\n')).toUtf8();
+    return (RecordText(itemId) + QLatin1Char(' ') + RecordText(title) + QLatin1Char('\n')).toUtf8();
+}
+
+QString RecordText(const QString &text)
+{
+    return OneLine(QString::fromStdString(EscapeForTerminal(text.toStdString())));
 }
 
 QString OneLine(const QString &text)

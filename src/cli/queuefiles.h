@@ -18,13 +18,20 @@ bool ArchiveHolds(const QString &file, const QString &itemId);
 QString AppendLines(const QString &file, const QByteArray &text);
 
 // The error file's entry for an address that did not end complete: a comment line with
-// the exit status and the reason, then the address, so the file can be fed back as --input.
+// the exit status and the reason (as RecordText), then the address, so the file can be
+// fed back as --input; in the address every character IsHiddenOnTerminal holds for is
+// percent-encoded, which leaves it the same address.
 QByteArray ErrorFileEntry(int status, const QString &reason, const QString &address);
 
-// The archive's line for a finished issue: its item id, then its title.
+// The archive's line for a finished issue: its item id, then its title, both as RecordText.
 QByteArray ArchiveEntry(const QString &itemId, const QString &title);
 
 // `text` on one line: line breaks and other control characters become blanks.
 QString OneLine(const QString &text);
+
+// `text` as a record file holds it: what could steer a terminal or hide or reorder the
+// text around it (controls, line breaks, bidirectional overrides, invisible marks)
+// written out as an escape, as on a terminal, so it stays on one line.
+QString RecordText(const QString &text);
 
 } // namespace velmora

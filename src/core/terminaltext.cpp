@@ -49,7 +49,7 @@ std::string EscapeForTerminal(std::string_view utf8)
             utf8.remove_prefix(1);
             continue;
         }
-        if (IsUnsafeCharacter(next.code)) {
+        if (IsHiddenOnTerminal(next.code)) {
             if (next.code < 0x80)
                 std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned>(next.code));
             else

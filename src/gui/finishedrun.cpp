@@ -64,19 +64,21 @@ void attachFinishedRun(TForm1 &form, DesktopNotifier notifier)
 
     QObject::connect(
         &form, &TForm1::panelTextSet, &form,
-        [&form, panel, notifier](int index, const QString &text) {
+        [&form, panel](int index, const QString &) {
             if (index != 1)
                 return;
             // Screen-reader and keyboard users, who do not hover, read the folder here.
             if (panel)
                 panel->setAccessibleDescription(issueFolder(form));
-            const bool runEnded =
-                text == QStringLiteral("组图完毕") || text == QStringLiteral("补图停止");
-            if (!runEnded || form.isActiveWindow())
-                return;
-            const QString body =
-                QCoreApplication::translate("FinishedRun", "%1\nThe pages are in %2")
-                    .arg(text, issueFolder(form));
-            notifier.notify(TForm1::title(), body);
         });
+    QObject::connect(&form, &TForm1::runStageReached, &form, [&form, panel, notifier](velmora::RunStage stage) {
+        const bool runEnded =
+            stage == velmora::RunStage::AssemblyComplete || stage == velmora::RunStage::RefillGaveUp;
+        if (!runEnded || form.isActiveWindow() || !panel)
+            return;
+        // The panel shows the text that announced the stage.
+        const QString body = QCoreApplication::translate("FinishedRun", "%1\nThe pages are in %2")
+                                 .arg(panel->text(), issueFolder(form));
+        notifier.notify(TForm1::title(), body);
+    });
 }

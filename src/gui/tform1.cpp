@@ -400,6 +400,11 @@ void TForm1::setPanel(int index, const QString &text)
     emit panelTextSet(index, text);
 }
 
+void TForm1::stageReached(velmora::RunStage stage)
+{
+    emit runStageReached(stage);
+}
+
 void TForm1::setButtonEnabled(Button which, bool enabled)
 {
     button(which)->setEnabled(enabled);

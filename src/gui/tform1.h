@@ -66,6 +66,7 @@ public:
     void setLabel(const QString &text) override;
     void setLabelToolTip(const QString &text) override;
     void setPanel(int index, const QString &text) override;
+    void stageReached(velmora::RunStage stage) override;
     void setButtonEnabled(Button button, bool enabled) override;
     bool isButtonEnabled(Button button) const override;
     bool proxyTicked() const override;
@@ -82,6 +83,8 @@ public:
 signals:
     // A text was written to panel `index` (0 or 1) of the status bar.
     void panelTextSet(int index, const QString &text);
+    // A run of the actions has reached `stage`, right after its text was shown.
+    void runStageReached(velmora::RunStage stage);
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -13,12 +13,13 @@ void attachBookPacking(TForm1 &form, velmora::BookChoice books)
 {
     if (!books.any())
         return;
-    // Queued: the books are made once the assembly handler that wrote the text is done.
-    QObject::connect(
-        &form, &TForm1::panelTextSet, &form,
-        [&form, books](int index, const QString &text) {
-            if (index != 1 || text != QStringLiteral("组图完毕"))
-                return;
+    QObject::connect(&form, &TForm1::runStageReached, &form, [&form, books](velmora::RunStage stage) {
+        if (stage != velmora::RunStage::AssemblyComplete)
+            return;
+        // Queued: the books are made once the assembly handler that reported the stage is done.
+        QMetaObject::invokeMethod(
+            &form,
+            [&form, books] {
             const velmora::AppState &state = form.state();
             try {
                 for (const std::string &book :
@@ -31,6 +32,7 @@ void attachBookPacking(TForm1 &form, velmora::BookChoice books)
             } catch (const std::exception &e) {
                 form.showError(velmora::ErrorMessage(e));
             }
-        },
-        Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+    });
 }

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,8 @@ TEST_F(DiskErrors, AFolderThatTakesNoTilesStopsTheRun)
     EXPECT_TRUE(error.contains(QString::fromStdString("\"" + state.SaveDir + "\""))) << error.toStdString();
     EXPECT_TRUE(error.contains(QString::fromUtf8(std::strerror(ENOTDIR)))) << error.toStdString();
     EXPECT_EQ(view.panels[1], QStringLiteral("下载停止"));
+    EXPECT_EQ(view.stages, std::vector<velmora::RunStage>(
+                               {velmora::RunStage::DownloadStarted, velmora::RunStage::DownloadStopped}));
     EXPECT_TRUE(view.enabled[Button::Downpic]);
     // At most the tiles whose workers held a permit before the stop were asked for, once
     // each; the workers still waiting gave up.
@@ -78,6 +81,8 @@ TEST_F(DiskErrors, APageImageThatCannotBeWrittenStopsTheAssembly)
     EXPECT_TRUE(error.contains(QString::fromStdString("\"" + state.SaveDir + "\""))) << error.toStdString();
     EXPECT_TRUE(error.contains(QString::fromUtf8(std::strerror(EISDIR)))) << error.toStdString();
     EXPECT_EQ(view.panels[1], QStringLiteral("组图停止"));
+    ASSERT_FALSE(view.stages.empty());
+    EXPECT_EQ(view.stages.back(), velmora::RunStage::AssemblyStopped);
     EXPECT_TRUE(view.enabled[Button::Button3]);
     EXPECT_EQ(view.entries("panel1: 补图开始").size(), 0);
     // Pages are stitched in no fixed order: every other page either got its image before

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,16 @@ TEST_F(Download, DefaultRangeFetchesEveryTileThenAssembles)
               QStringList({"panel1: 下载完毕", "label: 下载完毕", "enabled downpic: 1", "wait: 20"}));
     EXPECT_EQ(view.log.mid(finished + 4, 1), QStringList("enabled Button3: 0"));
     EXPECT_EQ(view.panels[1], QStringLiteral("组图完毕"));
+    // Beside the texts, the same run as values; and every tile and page as its worker saw it.
+    using velmora::RunStage;
+    EXPECT_EQ(view.stages, std::vector<RunStage>({RunStage::DownloadStarted, RunStage::DownloadFinished,
+                                                  RunStage::AssemblyComplete}));
+    EXPECT_EQ(view.fetchedTiles.size(), 4u * 12u);
+    EXPECT_EQ(view.fetchedTiles.begin()->first, 1);
+    EXPECT_EQ(view.fetchedTiles.rbegin()->first, 4);
+    std::vector<std::pair<int, bool>> stitched = view.stitchedPages;
+    std::sort(stitched.begin(), stitched.end());
+    EXPECT_EQ(stitched, (std::vector<std::pair<int, bool>>{{1, true}, {2, true}, {3, true}, {4, true}}));
     EXPECT_EQ(view.counter.position(), 48);
     EXPECT_EQ(view.counter.maximum(), 48);
     EXPECT_TRUE(view.enabled[Button::Downpic]);
@@ -235,6 +247,11 @@ TEST_F(Download, ATileThatNeverComesStopsTheRefill)
     EXPECT_TRUE(view.enabled[Button::Downpic]);
     EXPECT_TRUE(view.enabled[Button::Button3]);
     EXPECT_EQ(view.entries("panel1: 补图开始").size(), 3);
+    using velmora::RunStage;
+    ASSERT_FALSE(view.stages.empty());
+    EXPECT_EQ(view.stages.back(), RunStage::RefillGaveUp);
+    EXPECT_EQ(std::count(view.stages.begin(), view.stages.end(), RunStage::RefillStarted), 3);
+    EXPECT_EQ(std::count(view.stages.begin(), view.stages.end(), RunStage::AssemblyComplete), 0);
     // The first run and three refills.
     EXPECT_EQ(site->countRequests("0003_2_2.jpg"), 4);
     EXPECT_GT(GetFileSize(pageImage(2)), 0);

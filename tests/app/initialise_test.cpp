@@ -80,8 +80,9 @@ TEST_F(Initialise, LayoutAnswers)
         if (!row.ok) {
             ASSERT_EQ(view.errors.size(), 1);
             EXPECT_TRUE(view.errors[0].contains(row.errorPart)) << view.errors[0].toStdString();
-            // The picture address was read before the answer; the layout stays unknown.
-            EXPECT_FALSE(state.PicBaseUrl.empty());
+            // The picture address was read before the answer, but nothing of an issue
+            // whose Initialise failed is kept: no address to download from, no layout.
+            EXPECT_TRUE(state.PicBaseUrl.empty());
             EXPECT_EQ(state.TilesPerPage, 0);
             EXPECT_EQ(view.label, QStringLiteral("初始化获取下载参数中...."));
         }
@@ -204,4 +205,64 @@ TEST_F(Initialise, PageWithoutThePictureHostGivesNoAddress)
     EXPECT_FALSE(view.enabled[Button::Downpic]);
     for (const auto &request : site->requests())
         EXPECT_EQ(request.method, "GET") << request.path; // no layout question was asked
+}
+
+TEST_F(Initialise, AFailedInitialiseLeavesThePreviousIssueWhole)
+{
+    // A second issue, and the ways its Initialise can fail after its page has been read.
+    site::Issue other;
+    other.itemId = 600002;
+    other.magazineId = "5150";
+    other.title = "Other Issue";
+    other.pageCount = 12;
+    struct Row
+    {
+        const char *name;
+        std::string layoutAnswer; // empty: the usual answer
+        bool folderInTheWay;
+    };
+    const Row rows[] = {
+        {"a page-layout answer that is no JSON", "<html>busy</html>", false},
+        {"a layout of 11 tiles", R"({"right_page_arr":[1,2,3,4,5,6,7,8,9,10,11]})", false},
+        {"a file where its folder goes", "", true},
+    };
+    site::Scenario scenario;
+    scenario.issues = {site::Issue(), other};
+    startSite(scenario);
+    ASSERT_TRUE(initialise()) << view.errors.join("\n").toStdString();
+    const AppState first = state;
+
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        site::Scenario failing = scenario;
+        failing.layoutAnswer = row.layoutAnswer;
+        site->setScenario(failing);
+        const std::string otherFolder = state.AppDir + "Other Issue -";
+        if (row.folderInTheWay)
+            std::ofstream(otherFolder) << "in the way";
+        view.errors.clear();
+        EXPECT_FALSE(initialise(600002));
+        if (row.folderInTheWay)
+            fs::remove(otherFolder);
+
+        // Nothing of the other issue, and the first one's values all there.
+        EXPECT_TRUE(state.PicBaseUrl.empty());
+        EXPECT_EQ(state.MagazineTitle, first.MagazineTitle);
+        EXPECT_EQ(state.IssueTitle, first.IssueTitle);
+        EXPECT_EQ(state.ReaderAddress, first.ReaderAddress);
+        EXPECT_EQ(state.ItemId, first.ItemId);
+        EXPECT_EQ(state.MagazineId, first.MagazineId);
+        EXPECT_EQ(state.TilesPerPage, first.TilesPerPage);
+        EXPECT_EQ(state.SaveDir, first.SaveDir);
+        EXPECT_FALSE(view.enabled[Button::Downpic]);
+    }
+
+    // A successful Initialise of the other issue takes it over whole.
+    site->setScenario(scenario);
+    ASSERT_TRUE(initialise(600002)) << view.errors.join("\n").toStdString();
+    EXPECT_EQ(state.IssueTitle, "Other Issue");
+    EXPECT_EQ(state.ItemId, "600002");
+    EXPECT_EQ(state.MagazineId, "5150");
+    EXPECT_EQ(state.SaveDir, state.AppDir + "Other Issue -");
+    EXPECT_FALSE(state.PicBaseUrl.empty());
 }

@@ -3,6 +3,9 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
@@ -22,6 +25,9 @@ public:
     void setLabel(const QString &text) override;
     void setLabelToolTip(const QString &text) override { labelToolTip = text; }
     void setPanel(int index, const QString &text) override;
+    void stageReached(velmora::RunStage stage) override { stages.push_back(stage); }
+    void tileFetched(int page, int tile) override { fetchedTiles.emplace(page, tile); }
+    void pageStitched(int page, bool written) override { stitchedPages.emplace_back(page, written); }
     void setButtonEnabled(Button button, bool enabled) override;
     bool isButtonEnabled(Button button) const override { return enabled.at(button); }
     bool proxyTicked() const override { return ticked; }
@@ -59,6 +65,10 @@ public:
     // marks a moment: an entry found beyond the mark was made after it, not left over.
     QStringList history;
     QStringList errors;
+    // What the actions reported as values, apart from the log, in order.
+    std::vector<velmora::RunStage> stages;
+    std::set<std::pair<int, int>> fetchedTiles;
+    std::vector<std::pair<int, bool>> stitchedPages;
 
 private:
     // Appends `entry` to `log` and `history`.

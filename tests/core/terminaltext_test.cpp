@@ -31,6 +31,11 @@ TEST(TerminalText, EscapesWhatCouldSteerATerminalByteForByte)
         {"an overlong ESC", "\xc0\x9b", "\\xc0\\x9b"},
         {"a surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
         {"four bytes stay", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+        {"zero-width space, joiners and directional marks", "a\xe2\x80\x8b\xe2\x80\x8c\xe2\x80\x8d\xe2\x80\x8e\xe2\x80\x8f" "b",
+         "a\\u200b\\u200c\\u200d\\u200e\\u200fb"},
+        {"word joiner and Arabic letter mark", "\xe2\x81\xa0\xd8\x9c", "\\u2060\\u061c"},
+        {"neighbours of the marks stay", "\xe2\x80\x8a\xe2\x80\x90\xe2\x81\x9f\xd8\x9b",
+         "\xe2\x80\x8a\xe2\x80\x90\xe2\x81\x9f\xd8\x9b"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

@@ -184,7 +184,12 @@ void CheckReaderPage(std::string_view input)
         require(folder.find('/') == std::string::npos, "folder name holds '/': " + folder);
         require(folder.find('\0') == std::string::npos, "folder name holds NUL");
         require(isValidUtf8(folder), "folder name is not UTF-8");
-        require(EscapeForTerminal(folder) == folder, "folder name holds a control character: " + folder);
+        for (std::string_view rest = folder; !rest.empty();) {
+            const Utf8Char next = DecodeUtf8(rest);
+            require(next.length > 0 && !IsUnsafeCharacter(next.code),
+                    "folder name holds a control character: " + folder);
+            rest.remove_prefix(next.length > 0 ? next.length : 1);
+        }
     });
     allowingError([&] {
         require(isValidUtf8(GbkToUtf8(ParsePageCount(page))), "page count box text is not UTF-8");

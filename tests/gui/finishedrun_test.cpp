@@ -1,6 +1,7 @@
 #include "gui/finishedrun.h"
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 
@@ -130,13 +131,31 @@ TEST(FinishedRun, EndsOfARunAreNotifiedWhileTheWindowIsInactive)
     form.state().SaveDir = issue.path() + "/";
     attachFinishedRun(form, DesktopNotifier(bus.connect(QStringLiteral("program"))));
 
-    // The window is not shown, so not active: every text is a candidate.
+    // The window is not shown, so not active: every end of a run is a candidate. A run
+    // ends when the actions say so, not when a text looks like an end.
+    using velmora::RunStage;
+    struct Step
+    {
+        int panel;
+        QString text;
+        std::optional<RunStage> stage;
+    };
+    const Step steps[] = {
+        {1, QStringLiteral("第3页组合成功"), std::nullopt},
+        {1, QStringLiteral("补图开始"), RunStage::RefillStarted},
+        {1, QStringLiteral("下载完毕"), RunStage::DownloadFinished},
+        {1, QStringLiteral("补图停止"), RunStage::RefillGaveUp},
+        {0, QStringLiteral("组图完毕"), std::nullopt},
+        {1, QStringLiteral("组图完毕"), std::nullopt},
+        {1, QStringLiteral("组图停止"), RunStage::AssemblyStopped},
+        {1, QStringLiteral("组图完毕"), RunStage::AssemblyComplete},
+    };
     const QString folder = QDir::toNativeSeparators(QString::fromStdString(issue.path()));
-    for (const QString &text :
-         {QStringLiteral("第3页组合成功"), QStringLiteral("补图开始"), QStringLiteral("下载完毕"),
-          QStringLiteral("补图停止"), QStringLiteral("组图完毕")})
-        form.setPanel(1, text);
-    form.setPanel(0, QStringLiteral("组图完毕"));
+    for (const Step &step : steps) {
+        form.setPanel(step.panel, step.text);
+        if (step.stage)
+            form.stageReached(*step.stage);
+    }
     QTRY_COMPARE_WITH_TIMEOUT(service.shown.size(), 2, 30000);
     EXPECT_EQ(service.shown,
               QStringList({TForm1::title() + "|补图停止\nThe pages are in " + folder,
@@ -158,6 +177,7 @@ TEST(FinishedRun, TheActiveWindowIsNotInterrupted)
     QApplication::setActiveWindow(&form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.setPanel(1, QStringLiteral("组图完毕"));
+    form.stageReached(velmora::RunStage::AssemblyComplete);
 
     // The same text once the window is behind another: only this one arrives, and the
     // bus delivers in order.
@@ -167,6 +187,7 @@ TEST(FinishedRun, TheActiveWindowIsNotInterrupted)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     ASSERT_FALSE(form.isActiveWindow());
     form.setPanel(1, QStringLiteral("补图停止"));
+    form.stageReached(velmora::RunStage::RefillGaveUp);
     QTRY_COMPARE_WITH_TIMEOUT(service.shown.size(), 1, 30000);
     EXPECT_TRUE(service.shown.front().contains(QStringLiteral("|补图停止")));
 }
