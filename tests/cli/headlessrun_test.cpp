@@ -562,7 +562,7 @@ TEST(HeadlessRun, AfterKillNineACompleteRunLeavesOnlyThePages)
     const std::string issueDir = out.file(IssueFolder);
     int temporary = 0, tiles = 0, pages = 0;
     for (const std::string &name : namesIn(issueDir)) {
-        if (name.find(".part-") != std::string::npos)
+        if (name.starts_with(velmora::TemporaryNamePrefix))
             ++temporary;
         else if (name.size() == 8)
             ++pages;
