@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -610,6 +611,49 @@ TEST(HeadlessRun, TwoProgramsOnOneFolderBothEndComplete)
 
     const std::string issueDir = out.file(IssueFolder);
     expectOnlyStitchedPages(issueDir, issue, 1, 20);
+}
+
+// The user's files and books whose names look like temporary files (of any shape the
+// program ever used) survive runs into their folder, with --output and without it.
+TEST(HeadlessRun, FilesThatLookTemporaryButAreNotTheProgramsSurviveRuns)
+{
+    site::Issue weekly = smallIssue();
+    weekly.titleText = "Weekly.part-1.2-Spring - Velmora阅读";
+    site::Issue other = smallIssue();
+    other.itemId = weekly.itemId + 1;
+    site::Scenario scenario;
+    scenario.issues = {weekly, other};
+    site::FakeSite fakeSite(scenario);
+    fakeSite.start(0);
+    TempDir out;
+    const std::set<std::string> users{"report.part-2024.05-final.pdf", "notes.part-1.1-abcdef",
+                                      ".velmora-AbC12.notes", ".velmora-AbC123-notes"};
+    for (const std::string &name : users)
+        std::ofstream(out.file(name)) << "the user's";
+    const QStringList books{QStringLiteral("--last"), QStringLiteral("1"), QStringLiteral("--cbz"),
+                            QStringLiteral("--pdf")};
+
+    const Outcome first = runDownloader(fakeSite, books + QStringList{QStringLiteral("-o"), q(out.path()),
+                                                                      q(fakeSite.readerUrl(weekly.itemId))});
+    ASSERT_EQ(first.exitCode, 0) << first.errors;
+    std::set<std::string> expected = users;
+    for (const std::string suffix : {"", ".cbz", ".pdf"})
+        expected.insert("Weekly.part-1.2-Spring -" + suffix);
+    ASSERT_EQ(namesIn(out.path()), expected);
+
+    // The next issue, from the folder itself without --output, and into it with --output.
+    QProcess here;
+    here.setWorkingDirectory(q(out.path()));
+    startDownloader(here, fakeSite, books + QStringList{q(fakeSite.readerUrl(other.itemId))});
+    const Outcome second = finish(here);
+    ASSERT_EQ(second.exitCode, 0) << second.errors;
+    for (const std::string suffix : {"", ".cbz", ".pdf"})
+        expected.insert(IssueFolder + suffix);
+    EXPECT_EQ(namesIn(out.path()), expected);
+    const Outcome third = runDownloader(fakeSite, books + QStringList{QStringLiteral("-o"), q(out.path()),
+                                                                      q(fakeSite.readerUrl(other.itemId))});
+    ASSERT_EQ(third.exitCode, 0) << third.errors;
+    EXPECT_EQ(namesIn(out.path()), expected);
 }
 
 TEST(HeadlessRun, ATitleWithControlCharactersReachesNeitherNamesNorTheTerminal)
