@@ -656,6 +656,31 @@ TEST(HeadlessRun, FilesThatLookTemporaryButAreNotTheProgramsSurviveRuns)
     EXPECT_EQ(namesIn(out.path()), expected);
 }
 
+// A title as long as a file name: its folder is cut so that its books and their
+// temporary names (the ZIP library's too) all fit.
+TEST(HeadlessRun, BooksOfALongTitleAreWritten)
+{
+    site::Issue issue = smallIssue();
+    std::string title;
+    for (int i = 0; i < 85; ++i)
+        title += "春";
+    issue.titleText = title + " - Velmora阅读";
+    site::Scenario scenario;
+    scenario.issues = {issue};
+    site::FakeSite fakeSite(scenario);
+    fakeSite.start(0);
+    TempDir out;
+
+    const Outcome run = runDownloader(fakeSite, {QStringLiteral("--last"), QStringLiteral("2"),
+                                                 QStringLiteral("--cbz"), QStringLiteral("--pdf"),
+                                                 QStringLiteral("-o"), q(out.path()),
+                                                 q(fakeSite.readerUrl(issue.itemId))});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const std::string folder = title.substr(0, 75 * 3);
+    EXPECT_EQ(namesIn(out.path()), (std::set<std::string>{folder, folder + ".cbz", folder + ".pdf"}));
+    expectOnlyStitchedPages(out.file(folder), issue, 1, 2);
+}
+
 TEST(HeadlessRun, ATitleWithControlCharactersReachesNeitherNamesNorTheTerminal)
 {
     site::Issue issue = smallIssue();
