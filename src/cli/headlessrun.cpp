@@ -225,7 +225,7 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
 
     // Page 0 and page N are the issue's only when the site serves them. A stop meanwhile
     // waits for the probes' ends: each writes its tile whole or not at all.
-    QStringList probeNotes;
+    QStringList probeNotes, leftOut;
     const PageProbe probe(issue.state, pausesFor(m_options.testPauses), m_options.systemProxy);
     try {
         for (const bool atStart : {true, false}) {
@@ -235,10 +235,10 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
             QString why;
             if (probe.serves(page, why)) {
                 if (!why.isEmpty())
-                    probeNotes << tr("page %1 kept in the range: %2").arg(page).arg(why);
+                    probeNotes << tr("page %1 kept in the range: %2").arg(QString::number(page), why);
                 continue;
             }
-            probeNotes << tr("page %1 is not served (%2)").arg(page).arg(why);
+            leftOut << tr("page %1 is not served (%2)").arg(QString::number(page), why);
             if (atStart)
                 issue.first = 1;
             else
@@ -259,7 +259,8 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
                       .arg(issue.last)
                       .arg(pageCount)
                       .arg(issue.state.TilesPerPage)
-                      .arg(QString::fromStdString(issue.state.SaveDir)));
+                      .arg(QString::fromStdString(issue.state.SaveDir))
+                  + (leftOut.isEmpty() ? QString() : QStringLiteral("; ") + leftOut.join(QStringLiteral("; "))));
     for (const QString &note : std::as_const(probeNotes))
         progress.note(note);
     progress.setRange(issue.last - issue.first + 1, issue.state.TilesPerPage);

@@ -783,14 +783,22 @@ TEST(HeadlessRun, TheWholeIssueIsWhatTheSiteServesWithOneProbeForEachEnd)
         int first, last;      // the pages the run covers
         std::string unserved; // the probe the site refuses
         std::vector<site::Fault> faults;
+        std::vector<int> leftOut; // the pages the first line names as not served
     };
     const Case cases[] = {
+        {false, 1, 4, "0000_1_1.jpg", {}, {0}},
+        {true, 0, 3, "0004_1_1.jpg", {}, {4}},
         // A probe that fails for a passing reason is tried again, and its page kept.
-        {false, 1, 4, "0000_1_1.jpg", {{"0004_1_1.jpg", site::FaultKind::Status500, 1, 0}}},
-        {true, 0, 3, "0004_1_1.jpg", {}},
+        {false, 1, 4, "0000_1_1.jpg", {{"0004_1_1.jpg", site::FaultKind::Status500, 1, 0}}, {0}},
+        {false, 1, 4, "0000_1_1.jpg", {{"0004_1_1.jpg", site::FaultKind::Truncated, 1, 0}}, {0}},
+        {false, 1, 4, "0000_1_1.jpg", {{"0004_1_1.jpg", site::FaultKind::ConnectionReset, 2, 0}}, {0}},
+        {true, 0, 3, "0004_1_1.jpg", {{"0000_1_1.jpg", site::FaultKind::Truncated, 1, 0}}, {4}},
+        // A body that is no picture at all says the page is not there.
+        {true, 1, 3, "0004_1_1.jpg", {{"0000_1_1.jpg", site::FaultKind::NotJpeg, -1, 0}}, {0, 4}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.fromZero ? "pages 0..N-1" : "pages 1..N");
+        SCOPED_TRACE(std::string(c.fromZero ? "pages 0..N-1" : "pages 1..N")
+                     + (c.faults.empty() ? std::string() : ", " + site::FaultName(c.faults[0].kind)));
         site::Issue issue = smallIssue();
         issue.pageCount = 4;
         issue.pagesFromZero = c.fromZero;
@@ -813,12 +821,24 @@ TEST(HeadlessRun, TheWholeIssueIsWhatTheSiteServesWithOneProbeForEachEnd)
                                   + std::to_string(c.last) + " (共4页)"),
                   std::string::npos)
             << run.errors;
+        // The first line names every page left out, and why.
+        const std::size_t summary = run.errors.find(folder + ": pages ");
+        ASSERT_NE(summary, std::string::npos) << run.errors;
+        const std::string firstLine = run.errors.substr(summary, run.errors.find('\n', summary) - summary);
+        for (const int page : {0, 4}) {
+            const bool leftOut = std::find(c.leftOut.begin(), c.leftOut.end(), page) != c.leftOut.end();
+            EXPECT_EQ(firstLine.find("; page " + std::to_string(page) + " is not served (while fetching tile ")
+                          != std::string::npos,
+                      leftOut)
+                << firstLine;
+        }
         std::set<std::string> names{"info.json"};
         for (int page = c.first; page <= c.last; ++page)
             names.insert(pageFile("", page).substr(1));
         EXPECT_EQ(namesIn(out.file(folder)), names);
         // No request beyond the probe the site refused.
-        EXPECT_EQ(tileRequests(fakeSite), 4 * 12 + 1 + static_cast<int>(c.faults.size()));
+        EXPECT_EQ(tileRequests(fakeSite),
+                  (c.last - c.first + 1) * 12 + 1 + (c.faults.empty() ? 0 : std::abs(c.faults[0].times)));
         EXPECT_EQ(fakeSite.countRequests(c.unserved), 1);
 
         // The books carry the shown title and the address.
