@@ -124,6 +124,7 @@ int HeadlessRun::runIssue(const QString &address)
     if (status != ExitComplete && !m_options.errorFile.isEmpty()) {
         const QString failure =
             AppendLines(m_options.errorFile, ErrorFileEntry(status, reason, address));
+        // The run's status already says the issue did not end complete.
         if (!failure.isEmpty())
             issue.progress.error(tr("cannot write the error file \"%1\": %2")
                                      .arg(m_options.errorFile, failure));
@@ -338,10 +339,13 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
     m_stage = Stage::Idle;
 
     if (!m_options.archiveFile.isEmpty()) {
-        const QString failure = AppendLines(m_options.archiveFile, ArchiveEntry(itemId, title));
-        if (!failure.isEmpty())
-            progress.error(tr("cannot write the download archive \"%1\": %2")
-                               .arg(m_options.archiveFile, failure));
+        const QString failure =
+            RecordFinishedIssue(m_options.archiveFile, ArchiveEntry(itemId, title), issue.state.SaveDir);
+        if (!failure.isEmpty()) {
+            reason = tr("cannot write the download archive \"%1\": %2").arg(m_options.archiveFile, failure);
+            progress.error(reason);
+            return ExitIncomplete;
+        }
     }
     return ExitComplete;
 }

@@ -85,23 +85,35 @@ int createLocked(const std::string &target, char separator, int &fd, std::string
     return EAGAIN;
 }
 
+// Syncs `folder`; 0 or the errno. Some file systems cannot sync a folder at all
+// (EINVAL); they have nothing to lose.
+int syncFolder(const std::string &folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int result = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    return result != 0 && err != EINVAL ? err : 0;
+}
+
 // Syncs the folder that holds `path`, so that a rename into it is on the disk.
 void syncFolderOf(const std::string &path)
 {
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        AtomicFile::fail(path, errno);
-    // Some file systems cannot sync a folder at all (EINVAL); they have nothing to lose.
-    const int result = ::fsync(fd);
-    const int err = errno;
-    ::close(fd);
-    if (result != 0 && err != EINVAL)
+    if (const int err = syncFolder(folder))
         AtomicFile::fail(path, err);
 }
 
 } // namespace
+
+void SyncFolder(const std::string &folder)
+{
+    if (const int err = syncFolder(folder))
+        AtomicFile::fail(folder, err);
+}
 
 void AtomicFile::fail(const std::string &path, int err)
 {

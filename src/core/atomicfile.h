@@ -32,6 +32,11 @@ inline constexpr std::string_view TemporaryNamePrefix = ".velmora-";
 // letters and their separator, and the ZIP library's ".XXXXXX".
 inline constexpr std::size_t TemporaryNameExtra = TemporaryNamePrefix.size() + 6 + 1 + 7;
 
+// Syncs `folder` itself to the disk, so that the entries made or renamed in it are there.
+// A file system that cannot sync a folder at all has nothing to lose. Throws DiskError
+// naming the folder and the system's reason.
+void SyncFolder(const std::string &folder);
+
 // Reads the whole file; throws Error naming the file when it cannot be read.
 std::string ReadWholeFile(const std::string &path);
 

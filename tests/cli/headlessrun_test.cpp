@@ -903,6 +903,48 @@ TEST(HeadlessRun, TheArchiveSkipsFinishedIssuesAndTheErrorFileFeedsTheRestBack)
     EXPECT_EQ(velmora::ReadWholeFile(errors.toStdString()).size(), 2 * failed.size());
 }
 
+// An archive line that cannot be written leaves the issue unrecorded: the run says so,
+// names the file and ends with status 1, and the address goes to the error file.
+TEST(HeadlessRun, AnArchiveThatCannotBeWrittenEndsWithStatus1)
+{
+    site::Issue issue = smallIssue();
+    issue.pageCount = 2;
+    site::Scenario scenario;
+    scenario.issues = {issue};
+    site::FakeSite fakeSite(scenario);
+    fakeSite.start(0);
+    TempDir out;
+    fs::create_directory(out.file("a folder"));
+    struct Row
+    {
+        std::string archive, reason;
+    };
+    const Row rows[] = {
+        {"/dev/full", "No space left on device"},
+        {out.file("a folder"), "Is a directory"},
+        {out.file("no such folder/archive.txt"), "No such file or directory"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.archive);
+        const std::string errors = out.file("errors.txt");
+        fs::remove(errors);
+        const Outcome run = runDownloader(
+            fakeSite, {QStringLiteral("--download-archive"), q(row.archive), QStringLiteral("--error-file"),
+                       q(errors), QStringLiteral("-o"), q(out.file("issues")), q(fakeSite.readerUrl())});
+        EXPECT_EQ(run.exitCode, 1) << run.errors;
+        const std::string message = "cannot write the download archive \"" + row.archive + "\": " + row.reason;
+        EXPECT_NE(run.errors.find(message), std::string::npos) << run.errors;
+        EXPECT_EQ(velmora::ReadWholeFile(errors), "# exit 1: " + message + "\n" + fakeSite.readerUrl() + "\n");
+    }
+    // And with a file that takes it, the same command records the issue and ends with 0.
+    const std::string archive = out.file("archive.txt");
+    const Outcome run = runDownloader(fakeSite, {QStringLiteral("--download-archive"), q(archive),
+                                                 QStringLiteral("-o"), q(out.file("issues")),
+                                                 q(fakeSite.readerUrl())});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(velmora::ReadWholeFile(archive), "547882 样刊周报2011(05):春季-夏季\n");
+}
+
 TEST(HeadlessRun, SimulateInitialisesAndFetchesNoTile)
 {
     site::Scenario scenario;
