@@ -372,11 +372,13 @@ TEST(HeadlessRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsFetched)
     const std::string empty = out.file("empty.txt");
     velmora::WriteFileAtomically(empty, "# nothing yet\n\n");
     const QString address = q(fakeSite.readerUrl());
-    // Comment lines of 64 KiB (the longest line there may be) and one byte more.
+    // Comment lines of exactly 65,536 bytes (the longest line there may be), ended by LF
+    // and by CR LF, and one of a byte more, on line 3.
+    const std::string limit = "#" + std::string(64 * 1024 - 1, 'x');
     const std::string longest = out.file("longest.txt");
-    velmora::WriteFileAtomically(longest, "#" + std::string(64 * 1024 - 2, 'x') + "\r\n");
+    velmora::WriteFileAtomically(longest, limit + "\n" + limit + "\r\n# end\n");
     const std::string tooLong = out.file("too-long.txt");
-    velmora::WriteFileAtomically(tooLong, "# fine\n#" + std::string(64 * 1024, 'x') + "\n");
+    velmora::WriteFileAtomically(tooLong, "# fine\n" + limit + "\r\n" + limit + "x\n");
 
     struct Case
     {
@@ -399,7 +401,7 @@ TEST(HeadlessRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsFetched)
          "velmora-downloader: no address to download: " + longest + " holds none\n"},
         {{QStringLiteral("--input"), q(tooLong)},
          "velmora-downloader: the address list \"" + tooLong
-             + "\" has a line longer than 64 KiB (line 2): it holds one address a line\n"},
+             + "\" has a line longer than 64 KiB (line 3): it holds one address a line\n"},
         {{QStringLiteral("--input"), QStringLiteral("/dev/zero"), address},
          "velmora-downloader: the address list \"/dev/zero\" has a line longer than 64 KiB (line 1)"},
         {{QStringLiteral("--quiet")},
