@@ -216,6 +216,7 @@ void AtomicFile::commit(Durability durability)
     // is closed (where a network file system reports a failed write), so the file is
     // never without it until it has its final name.
     const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const int holdError = errno;
     const bool synced = durability == Durability::Ordinary || ::fsync(fd) == 0;
     const int syncError = errno;
     const int closed = ::close(fd);
@@ -227,7 +228,7 @@ void AtomicFile::commit(Durability durability)
         fail(m_path, err);
     };
     if (held < 0)
-        failed(errno);
+        failed(holdError);
     if (!synced)
         failed(syncError);
     if (closed != 0)
