@@ -29,9 +29,6 @@ namespace {
 // Attempts at fetching the reader page; a failure is repeated at once.
 constexpr int ReaderPageAttempts = 20;
 
-// Longest name a folder may have on Linux, in bytes.
-constexpr std::size_t MaxNameBytes = 255;
-
 // An attempt is not begun with less than this left of the budget: transfer limits are
 // whole seconds.
 constexpr auto ShortestAttempt = std::chrono::seconds(1);
@@ -70,21 +67,10 @@ void fetchReaderPage(const std::string &address, const std::string &file,
     }
 }
 
-// The folder name for a title: UTF-8, at most one file name long (cut at a character
-// boundary), and never "." or "..", which would put the output outside the program folder.
+// The folder name for a title (see IssueFolderName).
 std::string folderNameFor(const std::string &gbkTitle)
 {
-    std::string name = GbkToUtf8(gbkTitle);
-    if (name.size() > MaxNameBytes) {
-        std::size_t cut = MaxNameBytes;
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-            --cut;
-        name.resize(cut);
-        name = Trim(name);
-    }
-    if (name == "." || name == "..")
-        name.clear();
-    return name;
+    return IssueFolderName(GbkToUtf8(gbkTitle));
 }
 
 void makeOutputFolder(const std::string &folder)

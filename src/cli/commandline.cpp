@@ -401,10 +401,16 @@ bool CommandLine::readInputFile(const QString &file)
         QByteArray line = in.readLine(MaxInputLineBytes + 2);
         if (line.isEmpty())
             break;
-        if (line.endsWith('\n'))
+        const bool ended = line.endsWith('\n');
+        if (ended)
             line.chop(1);
-        if (line.endsWith('\r'))
+        if (line.endsWith('\r')) {
             line.chop(1);
+            // A line of the longest length ended by CR LF leaves its LF for the next read.
+            char next = 0;
+            if (!ended && in.peek(&next, 1) == 1 && next == '\n')
+                in.getChar(&next);
+        }
         if (line.size() > MaxInputLineBytes) {
             m_error = tr("the address list \"%1\" has a line longer than 64 KiB (line %2): "
                           "it holds one address a line")

@@ -38,7 +38,7 @@ struct CliOptions
 // The exit statuses of the program.
 enum ExitStatus {
     ExitComplete = 0,    // every page of every address is there
-    ExitIncomplete = 1,  // some page is still missing, or a book was not written
+    ExitIncomplete = 1,  // some page is still missing, or a book or the archive line was not written
     ExitUsage = 2,       // a usage error: option, page range, output folder
     ExitUnreadable = 3,  // an address that could not be read: network, HTTP, not a reader page
     ExitStopped = 130,   // stopped by SIGINT or SIGTERM

@@ -136,6 +136,7 @@ int HeadlessRun::runIssue(const QString &address)
     if (status != ExitComplete && !m_options.errorFile.isEmpty()) {
         const QString failure =
             AppendLines(m_options.errorFile, ErrorFileEntry(status, reason, address));
+        // The run's status already says the issue did not end complete.
         if (!failure.isEmpty())
             issue.progress.error(tr("cannot write the error file \"%1\": %2")
                                      .arg(m_options.errorFile, failure));
@@ -258,7 +259,7 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
 
     // Page 0 and page N are the issue's only when the site serves them. A stop meanwhile
     // waits for the probes' ends: each writes its tile whole or not at all.
-    QStringList probeNotes;
+    QStringList probeNotes, leftOut;
     const PageProbe probe(issue.state, pausesFor(m_options.testPauses), m_options.systemProxy);
     try {
         for (const bool atStart : {true, false}) {
@@ -268,10 +269,10 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
             QString why;
             if (probe.serves(page, why)) {
                 if (!why.isEmpty())
-                    probeNotes << tr("page %1 kept in the range: %2").arg(page).arg(why);
+                    probeNotes << tr("page %1 kept in the range: %2").arg(QString::number(page), why);
                 continue;
             }
-            probeNotes << tr("page %1 is not served (%2)").arg(page).arg(why);
+            leftOut << tr("page %1 is not served (%2)").arg(QString::number(page), why);
             if (atStart)
                 issue.first = 1;
             else
@@ -289,7 +290,8 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
     // In place of the window's invitation to click: what Initialise found.
     progress.note(tr("pages %1 to %2 (共%3页), %4 tiles per page, into \"%5\"")
                       .arg(QString::number(issue.first), QString::number(issue.last), QString::number(pageCount),
-                           QString::number(issue.state.TilesPerPage), QString::fromStdString(issue.state.SaveDir)));
+                           QString::number(issue.state.TilesPerPage), QString::fromStdString(issue.state.SaveDir))
+                  + (leftOut.isEmpty() ? QString() : QStringLiteral("; ") + leftOut.join(QStringLiteral("; "))));
     for (const QString &note : std::as_const(probeNotes))
         progress.note(note);
     progress.setRange(issue.last - issue.first + 1, issue.state.TilesPerPage);
@@ -373,10 +375,13 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
     m_stage = Stage::Idle;
 
     if (!m_options.archiveFile.isEmpty()) {
-        const QString failure = AppendLines(m_options.archiveFile, ArchiveEntry(itemId, title));
-        if (!failure.isEmpty())
-            progress.error(tr("cannot write the download archive \"%1\": %2")
-                               .arg(m_options.archiveFile, failure));
+        const QString failure =
+            RecordFinishedIssue(m_options.archiveFile, ArchiveEntry(itemId, title), issue.state.SaveDir);
+        if (!failure.isEmpty()) {
+            reason = tr("cannot write the download archive \"%1\": %2").arg(m_options.archiveFile, failure);
+            progress.error(reason);
+            return ExitIncomplete;
+        }
     }
     if (!m_options.execCommand.isEmpty()) {
         const ExecCommand::Values values =

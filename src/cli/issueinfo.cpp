@@ -88,7 +88,9 @@ std::string WriteIssueInfo(const AppState &state, int pageCount, int first, int 
     }
     const std::string path = state.SaveDir + "/info.json";
     const QByteArray json = QJsonDocument(info).toJson(QJsonDocument::Indented);
-    WriteFileAtomically(path, std::string_view(json.constData(), static_cast<std::size_t>(json.size())));
+    // Synced with its folder: an archive line may follow that promises it is there.
+    WriteFileAtomically(path, std::string_view(json.constData(), static_cast<std::size_t>(json.size())),
+                        Durability::Flushed);
     return path;
 }
 

@@ -54,8 +54,9 @@ bool PageProbe::serves(int page, QString &why) const
         } catch (const Error &e) {
             const long code = e.code();
             why = ErrorMessage(e);
-            // The site says the page is not there; anything else may pass.
-            if ((code >= 400 && code <= 499) || (code >= 200 && code <= 299))
+            // The site says the page is not there, or answers with something that is no
+            // picture at all. A body cut short, a reset or a slow answer may pass.
+            if ((code >= 400 && code <= 499) || e.kind() == ErrorKind::NoStartMarker)
                 return false;
             if (attempt >= ProbeAttempts)
                 return true;

@@ -18,9 +18,11 @@ class PageProbe
 public:
     PageProbe(const AppState &state, const Pauses &pauses, bool systemProxy);
 
-    // Whether the site serves `page`. A failure that may pass is tried again; only an
-    // answer that the page is not there (a 4xx status, a body that is no JPEG) says no.
-    // `why` tells. Throws DiskError when the tile cannot be written.
+    // Whether the site serves `page`. A failure that may pass (a 5xx status, a body cut
+    // short, a reset connection, an answer too slow) is tried again, and after the last
+    // attempt the page is kept; only an answer that the page is not there (a 4xx status,
+    // an empty body or one that is no JPEG at all) says no. `why` tells. Throws DiskError
+    // when the tile cannot be written.
     bool serves(int page, QString &why) const;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -9,7 +10,9 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 
+#include "core/atomicfile.h"
 #include "core/terminaltext.h"
 
 namespace velmora {
@@ -33,7 +36,14 @@ bool ArchiveHolds(const QString &file, const QString &itemId)
 QString AppendLines(const QString &file, const QByteArray &text)
 {
     const QByteArray path = QFile::encodeName(file);
-    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    bool created = false;
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        created = fd >= 0;
+        if (fd < 0 && errno == EEXIST) // made by another run meanwhile
+            fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    }
     if (fd < 0)
         return QString::fromLocal8Bit(std::strerror(errno));
     QString failure;
@@ -47,6 +57,14 @@ QString AppendLines(const QString &file, const QByteArray &text)
         failure = QString::fromLocal8Bit(std::strerror(errno));
     if (::close(fd) != 0 && failure.isEmpty())
         failure = QString::fromLocal8Bit(std::strerror(errno));
+    if (created && failure.isEmpty()) {
+        // A new file is only there once its folder says so.
+        try {
+            SyncFolder(QFile::encodeName(QFileInfo(file).absolutePath()).toStdString());
+        } catch (const std::exception &e) {
+            failure = QString::fromStdString(e.what());
+        }
+    }
     return failure;
 }
 
@@ -73,6 +91,19 @@ QByteArray harmlessAddress(const QString &address)
 }
 
 } // namespace
+
+QString RecordFinishedIssue(const QString &file, const QByteArray &entry, const std::string &issueFolder)
+{
+    // The pages, books and info.json are synced with their folder when written; the
+    // issue folder's own entry is made in its parent.
+    try {
+        SyncFolder(issueFolder);
+        SyncFolder(QFile::encodeName(QFileInfo(QString::fromStdString(issueFolder)).absolutePath()).toStdString());
+    } catch (const std::exception &e) {
+        return QString::fromStdString(e.what());
+    }
+    return AppendLines(file, entry);
+}
 
 QByteArray ErrorFileEntry(int status, const QString &reason, const QString &address)
 {

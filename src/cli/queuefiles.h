@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <QByteArray>
 #include <QString>
 
@@ -13,9 +15,15 @@ namespace velmora {
 // lists nothing.
 bool ArchiveHolds(const QString &file, const QString &itemId);
 
-// Appends `text` (whole lines) to `file`, created when missing. Returns an empty string,
-// or the system's reason it could not.
+// Appends `text` (whole lines) to `file`, created when missing, and syncs it; a file it
+// creates has its folder synced too. Returns an empty string, or the system's reason it
+// could not.
 QString AppendLines(const QString &file, const QByteArray &text);
+
+// Appends the archive's `entry` for the issue in `issueFolder` once that folder and its
+// own entry in its parent are on the disk, so the line never promises more than is there.
+// Returns an empty string or the reason it could not.
+QString RecordFinishedIssue(const QString &file, const QByteArray &entry, const std::string &issueFolder);
 
 // The error file's entry for an address that did not end complete: a comment line with
 // the exit status and the reason (as RecordText), then the address, so the file can be

@@ -2,18 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <limits>
-#include <mutex>
 #include <sstream>
 #include <utility>
 
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,85 +32,70 @@ const mode_t processUmask = [] {
     return mask;
 }();
 
-const std::string TempMarker = ".part-";
 constexpr std::size_t RandomLetters = 6; // the XXXXXX of mkstemp
 
-// The start time of process `pid` in clock ticks after boot (field 22 of its stat file);
-// 0 when it cannot be read. Together with the pid it names one process: a pid that is
-// used again belongs to a process that started later.
-unsigned long long startTimeOf(pid_t pid)
+// Attempts at a locked temporary file, against a clean-up that takes a new file's lock
+// before its writer does.
+constexpr int LockAttempts = 100;
+
+// The folder part of `path` with its slash ("" for a bare name) and the name.
+std::pair<std::string, std::string> splitPath(const std::string &path)
 {
-    char path[40];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-    std::FILE *file = std::fopen(path, "re");
-    if (!file)
-        return 0;
-    char buffer[1024];
-    const std::size_t size = std::fread(buffer, 1, sizeof buffer - 1, file);
-    std::fclose(file);
-    buffer[size] = '\0';
-    // The command name in parentheses may hold blanks and parentheses: read after the last.
-    const char *p = std::strrchr(buffer, ')');
-    if (!p)
-        return 0;
-    ++p;
-    // Fields 3 (state) to 21 come before the start time.
-    for (int field = 3; field <= 22; ++field) {
-        while (*p == ' ')
-            ++p;
-        if (field == 22)
-            return std::strtoull(p, nullptr, 10);
-        while (*p && *p != ' ')
-            ++p;
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {std::string(), path};
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// Whether a file system refuses advisory locks altogether (some network file systems):
+// then no clean-up can take the lock either, and the file is simply never removed.
+bool locksUnsupported(int err)
+{
+    return err == ENOLCK || err == EINVAL || err == EOPNOTSUPP;
+}
+
+// Creates "<folder>.velmora-XXXXXX<separator><name>" for `target`, locked; its descriptor
+// and name go to `fd` and `temp`. A clean-up may take the new file's lock and remove it
+// before this takes it: then the name no longer leads to the locked file, and another is
+// made. Returns 0 or an errno.
+int createLocked(const std::string &target, char separator, int &fd, std::string &temp)
+{
+    const auto [folder, name] = splitPath(target);
+    const std::string suffix = separator + name;
+    for (int attempt = 0; attempt < LockAttempts; ++attempt) {
+        temp = folder + std::string(TemporaryNamePrefix) + std::string(RandomLetters, 'X') + suffix;
+        fd = ::mkostemps(temp.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+        if (fd < 0)
+            return errno;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int err = errno;
+            if (locksUnsupported(err))
+                return 0;
+            ::close(fd);
+            if (err != EWOULDBLOCK)
+                return err;
+            continue; // a clean-up holds it and is removing it
+        }
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) == 0 && ::lstat(temp.c_str(), &named) == 0 && held.st_dev == named.st_dev
+            && held.st_ino == named.st_ino)
+            return 0;
+        ::close(fd);
     }
-    return 0;
+    return EAGAIN;
 }
 
-// Whether the process named by `pid` and `startTime` may still be running: false only
-// when it surely is not (no such pid, or the pid now belongs to a later process).
-bool mayBeRunning(pid_t pid, unsigned long long startTime)
+// Syncs `folder`; 0 or the errno. Some file systems cannot sync a folder at all
+// (EINVAL); they have nothing to lose.
+int syncFolder(const std::string &folder)
 {
-    if (::kill(pid, 0) != 0 && errno == ESRCH)
-        return false;
-    const unsigned long long now = startTimeOf(pid);
-    // Without /proc nothing tells the two apart: keep the file.
-    return now == 0 || startTime == 0 || now == startTime;
-}
-
-// The writer named in a temporary file's name, as TemporaryFileTag wrote it; false when
-// the name carries none. Whatever follows the random letters is allowed: a library that
-// writes the file through a temporary file of its own (libzip) names it after ours.
-bool writerOf(const std::string &name, pid_t &pid, unsigned long long &startTime)
-{
-    const std::size_t marker = name.rfind(TempMarker);
-    if (marker == std::string::npos || marker == 0)
-        return false;
-    // "<pid>.<start>-XXXXXX..."
-    const std::string tag = name.substr(marker + TempMarker.size());
-    const std::size_t dash = tag.find('-');
-    if (dash == std::string::npos || tag.size() - dash - 1 < RandomLetters)
-        return false;
-    const std::string writer = tag.substr(0, dash);
-    const std::size_t dot = writer.find('.');
-    if (dot == std::string::npos || dot == 0 || dot + 1 == writer.size())
-        return false;
-    for (std::size_t i = 0; i < writer.size(); ++i) {
-        if (i != dot && (writer[i] < '0' || writer[i] > '9'))
-            return false;
-    }
-    if (dot > 10)
-        return false;
-    const unsigned long long id = std::strtoull(writer.c_str(), nullptr, 10);
-    if (id == 0 || id > static_cast<unsigned long long>(std::numeric_limits<pid_t>::max()))
-        return false;
-    pid = static_cast<pid_t>(id);
-    startTime = std::strtoull(writer.c_str() + dot + 1, nullptr, 10);
-    return true;
-}
-
-std::string temporaryNameFor(const std::string &target)
-{
-    return target + TempMarker + TemporaryFileTag() + "-XXXXXX";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int result = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    return result != 0 && err != EINVAL ? err : 0;
 }
 
 // Syncs the folder that holds `path`, so that a rename into it is on the disk.
@@ -121,56 +103,16 @@ void syncFolderOf(const std::string &path)
 {
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        AtomicFile::fail(path, errno);
-    // Some file systems cannot sync a folder at all (EINVAL); they have nothing to lose.
-    const int result = ::fsync(fd);
-    const int err = errno;
-    ::close(fd);
-    if (result != 0 && err != EINVAL)
+    if (const int err = syncFolder(folder))
         AtomicFile::fail(path, err);
 }
 
 } // namespace
 
-std::string TemporaryFileTag()
+void SyncFolder(const std::string &folder)
 {
-    // Made again after a fork: the child is another writer.
-    static std::mutex mutex;
-    static pid_t taggedPid = 0;
-    static std::string tag;
-    std::lock_guard lock(mutex);
-    const pid_t pid = ::getpid();
-    if (pid != taggedPid) {
-        tag = std::to_string(pid) + "." + std::to_string(startTimeOf(pid));
-        taggedPid = pid;
-    }
-    return tag;
-}
-
-int RemoveOrphanedTemporaryFiles(const std::string &folder) noexcept
-{
-    int removed = 0;
-    try {
-        std::error_code error;
-        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-             it.increment(error)) {
-            const std::string name = it->path().filename().string();
-            pid_t pid = 0;
-            unsigned long long startTime = 0;
-            if (!writerOf(name, pid, startTime) || mayBeRunning(pid, startTime))
-                continue;
-            std::error_code status;
-            if (!it->is_regular_file(status))
-                continue;
-            if (::unlink(it->path().c_str()) == 0)
-                ++removed;
-        }
-    } catch (...) {
-        // Leftovers are only untidy: never let them stop a run.
-    }
-    return removed;
+    if (const int err = syncFolder(folder))
+        AtomicFile::fail(folder, err);
 }
 
 void AtomicFile::fail(const std::string &path, int err)
@@ -180,11 +122,9 @@ void AtomicFile::fail(const std::string &path, int err)
 
 AtomicFile::AtomicFile(std::string path)
     : m_path(std::move(path))
-    , m_temp(temporaryNameFor(m_path))
 {
-    m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
-    if (m_fd < 0)
-        fail(m_path, errno);
+    if (const int err = createLocked(m_path, '.', m_fd, m_temp))
+        fail(m_path, err);
 }
 
 AtomicFile::~AtomicFile()
@@ -216,8 +156,9 @@ void AtomicFile::discard() noexcept
 {
     if (m_fd < 0)
         return;
-    ::close(m_fd);
+    // Removed while still locked: a clean-up never sees it without its lock.
     ::unlink(m_temp.c_str());
+    ::close(m_fd);
     m_fd = -1;
 }
 
@@ -271,18 +212,30 @@ void AtomicFile::commit(Durability durability)
     // mkstemp creates 0600; give the file the usual permissions of a new file.
     ::fchmod(m_fd, 0666 & ~processUmask);
     const int fd = std::exchange(m_fd, -1);
+    // The lock belongs to the open file, not to one descriptor: `held` keeps it while `fd`
+    // is closed (where a network file system reports a failed write), so the file is
+    // never without it until it has its final name.
+    const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const int holdError = errno;
     const bool synced = durability == Durability::Ordinary || ::fsync(fd) == 0;
     const int syncError = errno;
-    if (::close(fd) != 0 || !synced) {
-        const int err = synced ? errno : syncError;
+    const int closed = ::close(fd);
+    const int closeError = errno;
+    const auto failed = [&](int err) {
         ::unlink(m_temp.c_str());
+        if (held >= 0)
+            ::close(held);
         fail(m_path, err);
-    }
-    if (::rename(m_temp.c_str(), m_path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(m_temp.c_str());
-        fail(m_path, err);
-    }
+    };
+    if (held < 0)
+        failed(holdError);
+    if (!synced)
+        failed(syncError);
+    if (closed != 0)
+        failed(closeError);
+    if (::rename(m_temp.c_str(), m_path.c_str()) != 0)
+        failed(errno);
+    ::close(held);
     if (durability == Durability::Flushed)
         syncFolderOf(m_path);
 }
@@ -296,11 +249,24 @@ void WriteFileAtomically(const std::string &path, std::string_view data, Durabil
 
 PendingFile::PendingFile(std::string target)
     : m_target(std::move(target))
-    , m_temp(temporaryNameFor(m_target))
 {
-    const int fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        AtomicFile::fail(m_target, errno);
+    if (const int err = createLocked(m_target, '.', m_lockFd, m_lockPath))
+        AtomicFile::fail(m_target, err);
+    // The same random letters with '+': a name no other writer has while the locked one exists.
+    m_temp = m_lockPath;
+    m_temp[m_temp.size() - splitPath(m_target).second.size() - 1] = '+';
+    int fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        // Left by a writer that was killed after its locked file was cleaned up.
+        ::unlink(m_temp.c_str());
+        fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    }
+    if (fd < 0) {
+        const int err = errno;
+        ::unlink(m_lockPath.c_str());
+        ::close(m_lockFd);
+        AtomicFile::fail(m_target, err);
+    }
     ::close(fd);
 }
 
@@ -308,11 +274,14 @@ PendingFile::~PendingFile()
 {
     if (!m_committed)
         ::unlink(m_temp.c_str());
+    // The locked file goes last: while it is there, the other is known to be at work.
+    ::unlink(m_lockPath.c_str());
+    ::close(m_lockFd);
 }
 
 void PendingFile::commit()
 {
-    // mkstemp made the file 0600, and a writer may have replaced it with one of its own.
+    // The file was made 0600, and a writer may have replaced it with one of its own.
     const auto failed = [this](int err) {
         ::unlink(m_temp.c_str());
         m_committed = true;

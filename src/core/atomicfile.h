@@ -18,24 +18,32 @@ enum class Durability { Ordinary, Flushed };
 void WriteFileAtomically(const std::string &path, std::string_view data,
                          Durability durability = Durability::Ordinary);
 
-// Temporary files are named "<target>.part-<pid>.<start>-XXXXXX", where <pid> and <start>
-// (the process's start time in clock ticks after boot, from /proc) say which process
-// writes them; a process that was killed cannot remove its own, and another run finds
-// them by that name. Removes those in `folder` whose writer is no longer running, and
-// leaves alone every other file, those of running processes (this one included) and any
-// temporary file without a writer in its name. Returns how many it removed; never throws.
-int RemoveOrphanedTemporaryFiles(const std::string &folder) noexcept;
+// Temporary files are named ".velmora-XXXXXX.<target name>" (XXXXXX: six random letters
+// or digits), a hidden name no title and no ordinary file of the user has by accident. The
+// writer holds an advisory lock (flock) on its temporary file for the file's whole life,
+// so the file itself says whether its writer is still at work, in whatever process, pid
+// namespace or container on this machine it runs; see RemoveOrphanedTemporaryFiles.
+// A file given to a library that writes through a temporary file of its own (PendingFile)
+// is named ".velmora-XXXXXX+<target name>", beside the locked ".velmora-XXXXXX.<target name>"
+// that stands for it; the library's own name adds ".XXXXXX" to it.
+inline constexpr std::string_view TemporaryNamePrefix = ".velmora-";
 
-// The part of a temporary file's name after ".part-" up to the random letters, for this
-// process: "<pid>.<start>".
-std::string TemporaryFileTag();
+// The most bytes any temporary name adds to its target's name: the prefix, the random
+// letters and their separator, and the ZIP library's ".XXXXXX".
+inline constexpr std::size_t TemporaryNameExtra = TemporaryNamePrefix.size() + 6 + 1 + 7;
+
+// Syncs `folder` itself to the disk, so that the entries made or renamed in it are there.
+// A file system that cannot sync a folder at all has nothing to lose. Throws DiskError
+// naming the folder and the system's reason.
+void SyncFolder(const std::string &folder);
 
 // Reads the whole file; throws Error naming the file when it cannot be read.
 std::string ReadWholeFile(const std::string &path);
 
 // A file written piece by piece under a temporary name in the folder of `path` and
 // put in place by commit(); until then `path` is untouched, and a file that is never
-// committed is removed when the object goes. Every failure throws DiskError naming
+// committed is removed when the object goes. The temporary file is locked while it
+// exists (see TemporaryNamePrefix). Every failure throws DiskError naming
 // `path` and the system's reason (its code() is the errno). Move-only.
 class AtomicFile
 {
@@ -79,7 +87,7 @@ private:
 class PendingFile
 {
 public:
-    // Creates the temporary file beside the target (see TemporaryFileTag). Throws
+    // Creates the temporary files beside the target (see TemporaryNamePrefix). Throws
     // DiskError naming the target on failure.
     explicit PendingFile(std::string target);
     ~PendingFile();
@@ -97,7 +105,9 @@ public:
 
 private:
     std::string m_target;
+    std::string m_lockPath; // the locked file that stands for m_temp
     std::string m_temp;
+    int m_lockFd = -1;
     bool m_committed = false;
 };
 

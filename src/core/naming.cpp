@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "core/error.h"
+#include "core/text.h"
 
 namespace velmora {
 
@@ -62,6 +63,23 @@ std::string PageBase(const std::string &saveDir, int page)
 std::string PageImage(const std::string &saveDir, int page)
 {
     return PageBase(saveDir, page) + ".jpg";
+}
+
+std::string IssueFolderName(const std::string &title)
+{
+    std::string name = title;
+    if (name.size() > MaxIssueFolderNameBytes) {
+        std::size_t cut = MaxIssueFolderNameBytes;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+        name = Trim(name);
+    }
+    if (name.starts_with(TemporaryNamePrefix))
+        name[0] = '_';
+    if (name == "." || name == "..")
+        name.clear();
+    return name;
 }
 
 std::int32_t GetFileSize(const std::string &name) noexcept

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "core/atomicfile.h"
 
 namespace velmora {
 
@@ -32,6 +35,20 @@ std::string PageBase(const std::string &saveDir, int page);
 
 // saveDir + "/" + PageName + ".jpg": the finished page image.
 std::string PageImage(const std::string &saveDir, int page);
+
+// The longest suffix the program adds to an issue folder's name for a book beside it
+// (".cbz", ".pdf", ".epub").
+inline constexpr std::size_t LongestBookSuffix = 5;
+
+// Longest name an issue folder may have, in bytes: a file name holds 255, and a book's
+// temporary name adds the book's suffix and TemporaryNameExtra to it.
+inline constexpr std::size_t MaxIssueFolderNameBytes = 255 - LongestBookSuffix - TemporaryNameExtra;
+
+// The issue folder's name for a UTF-8 title: the title, cut on a character boundary to
+// MaxIssueFolderNameBytes and trimmed; a name that would look like one of the program's
+// temporary files gets "_" for its leading "."; "." and ".." become empty (the output
+// folder itself), which would otherwise put the output outside it.
+std::string IssueFolderName(const std::string &title);
 
 // Size of the directory entry `name` designates (a directory reports 0), as the low
 // 32 bits read signed; -1 when there is no such entry or it cannot be examined.

@@ -171,7 +171,8 @@ TEST_F(Initialise, TitlesThatCannotBeFolderNames)
         {".", ""},
         {"..", ""},
         {"Different title", ""}, // lacks the site's name: the program folder itself
-        {longTitle, longTitle.substr(0, 85 * 3)},
+        // Cut to leave room for a book's suffix and its temporary names: 75 characters.
+        {longTitle, longTitle.substr(0, 75 * 3)},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.title);

@@ -142,18 +142,37 @@ TEST(LanguageTest, LocaleChoosesTheLanguageOfEachAudience)
     }
 }
 
-// Without translations the text made from the kinds is the core's English one, for
-// every kind, alone and inside a step.
+// Without translations the text made from the kinds is the English one, for every kind,
+// alone and inside a step: every placeholder filled once, values never read again for
+// placeholders of their own (a title may hold "%1"), the step's text around the inner one.
 TEST(LanguageTest, EnglishTextIsTheCoresForEveryKind)
 {
+    const std::vector<std::string> values{"%2", "50%3D", "%0", "%1"};
     for (int k = 0; k <= static_cast<int>(LastErrorKind); ++k) {
         const auto kind = static_cast<ErrorKind>(k);
-        const Error alone(kind, {"a.jpg", "404", "x", "y"});
-        EXPECT_EQ(ErrorMessage(alone).toStdString(), alone.what());
-        const Error inStep = tileError(kind, {"a.jpg", "404", "x", "y"});
-        EXPECT_EQ(ErrorMessage(inStep).toStdString(), inStep.what());
+        SCOPED_TRACE(ErrorText(kind));
+        const std::string alone = ErrorMessage(Error(kind, values)).toStdString();
+        // The English text with each %1..%4 put in once, read left to right.
+        std::string expected;
+        const std::string text = ErrorText(kind);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const int n = i + 1 < text.size() ? text[i + 1] - '0' : -1;
+            if (text[i] == '%' && n >= 1 && n <= static_cast<int>(values.size())) {
+                expected += values[static_cast<std::size_t>(n - 1)];
+                ++i;
+            } else if (text[i] == '%' && n == 0) {
+                ++i; // nothing inside
+            } else {
+                expected += text[i];
+            }
+        }
+        EXPECT_EQ(alone, expected);
+        EXPECT_EQ(alone, Error(kind, values).what());
+        EXPECT_EQ(ErrorMessage(tileError(kind, values)).toStdString(), "while fetching tile 0037_2_2.jpg: " + alone);
     }
-    EXPECT_EQ(std::string(tileError(ErrorKind::HttpStatus, {"404"}).what()), "while fetching tile 0037_2_2.jpg: HTTP 404");
+    const Error status = tileError(ErrorKind::HttpStatus, {"404"});
+    EXPECT_EQ(ErrorMessage(status).toStdString(), "while fetching tile 0037_2_2.jpg: HTTP 404");
+    EXPECT_EQ(std::string(status.what()), "while fetching tile 0037_2_2.jpg: HTTP 404");
 }
 
 TEST(LanguageTest, ChineseTextIsMadeFromKindsAndValues)
@@ -204,6 +223,9 @@ TEST(LanguageTest, EveryMessageHasBothLanguages)
         EXPECT_FALSE(message.translation.trimmed().isEmpty()) << key.second.toStdString();
     }
 
+    if (std::string(VELMORA_LUPDATE).empty())
+        FAIL() << "missing tool: lupdate (Debian package qt6-l10n-tools); install it (scripts/setup test) and "
+                  "configure again";
     TempDir dir;
     const QString copy = QString::fromStdString(dir.file("check_zh_CN.ts"));
     ASSERT_TRUE(QFile::copy(tsFile, copy));

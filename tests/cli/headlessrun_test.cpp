@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -380,11 +381,13 @@ TEST(HeadlessRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsFetched)
     const std::string empty = out.file("empty.txt");
     velmora::WriteFileAtomically(empty, "# nothing yet\n\n");
     const QString address = q(fakeSite.readerUrl());
-    // Comment lines of 64 KiB (the longest line there may be) and one byte more.
+    // Comment lines of exactly 65,536 bytes (the longest line there may be), ended by LF
+    // and by CR LF, and one of a byte more, on line 3.
+    const std::string limit = "#" + std::string(64 * 1024 - 1, 'x');
     const std::string longest = out.file("longest.txt");
-    velmora::WriteFileAtomically(longest, "#" + std::string(64 * 1024 - 2, 'x') + "\r\n");
+    velmora::WriteFileAtomically(longest, limit + "\n" + limit + "\r\n# end\n");
     const std::string tooLong = out.file("too-long.txt");
-    velmora::WriteFileAtomically(tooLong, "# fine\n#" + std::string(64 * 1024, 'x') + "\n");
+    velmora::WriteFileAtomically(tooLong, "# fine\n" + limit + "\r\n" + limit + "x\n");
 
     struct Case
     {
@@ -407,7 +410,7 @@ TEST(HeadlessRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsFetched)
          "velmora-downloader: no address to download: " + longest + " holds none\n"},
         {{QStringLiteral("--input"), q(tooLong)},
          "velmora-downloader: the address list \"" + tooLong
-             + "\" has a line longer than 64 KiB (line 2): it holds one address a line\n"},
+             + "\" has a line longer than 64 KiB (line 3): it holds one address a line\n"},
         {{QStringLiteral("--input"), QStringLiteral("/dev/zero"), address},
          "velmora-downloader: the address list \"/dev/zero\" has a line longer than 64 KiB (line 1)"},
         {{QStringLiteral("--quiet")},
@@ -572,7 +575,7 @@ TEST(HeadlessRun, AfterKillNineACompleteRunLeavesOnlyThePages)
     const std::string issueDir = out.file(IssueFolder);
     int temporary = 0, tiles = 0, pages = 0;
     for (const std::string &name : namesIn(issueDir)) {
-        if (name.find(".part-") != std::string::npos)
+        if (name.starts_with(velmora::TemporaryNamePrefix))
             ++temporary;
         else if (name.size() == 8)
             ++pages;
@@ -620,6 +623,74 @@ TEST(HeadlessRun, TwoProgramsOnOneFolderBothEndComplete)
 
     const std::string issueDir = out.file(IssueFolder);
     expectOnlyStitchedPages(issueDir, issue, 1, 20);
+}
+
+// The user's files and books whose names look like temporary files (of any shape the
+// program ever used) survive runs into their folder, with --output and without it.
+TEST(HeadlessRun, FilesThatLookTemporaryButAreNotTheProgramsSurviveRuns)
+{
+    site::Issue weekly = smallIssue();
+    weekly.titleText = "Weekly.part-1.2-Spring - Velmora阅读";
+    site::Issue other = smallIssue();
+    other.itemId = weekly.itemId + 1;
+    site::Scenario scenario;
+    scenario.issues = {weekly, other};
+    site::FakeSite fakeSite(scenario);
+    fakeSite.start(0);
+    TempDir out;
+    const std::set<std::string> users{"report.part-2024.05-final.pdf", "notes.part-1.1-abcdef",
+                                      ".velmora-AbC12.notes", ".velmora-AbC123-notes"};
+    for (const std::string &name : users)
+        std::ofstream(out.file(name)) << "the user's";
+    const QStringList books{QStringLiteral("--last"), QStringLiteral("1"), QStringLiteral("--cbz"),
+                            QStringLiteral("--pdf")};
+
+    const Outcome first = runDownloader(fakeSite, books + QStringList{QStringLiteral("-o"), q(out.path()),
+                                                                      q(fakeSite.readerUrl(weekly.itemId))});
+    ASSERT_EQ(first.exitCode, 0) << first.errors;
+    std::set<std::string> expected = users;
+    for (const std::string suffix : {"", ".cbz", ".pdf"})
+        expected.insert("Weekly.part-1.2-Spring -" + suffix);
+    ASSERT_EQ(namesIn(out.path()), expected);
+
+    // The next issue, from the folder itself without --output, and into it with --output.
+    QProcess here;
+    here.setWorkingDirectory(q(out.path()));
+    startDownloader(here, fakeSite, books + QStringList{q(fakeSite.readerUrl(other.itemId))});
+    const Outcome second = finish(here);
+    ASSERT_EQ(second.exitCode, 0) << second.errors;
+    for (const std::string suffix : {"", ".cbz", ".pdf"})
+        expected.insert(IssueFolder + suffix);
+    EXPECT_EQ(namesIn(out.path()), expected);
+    const Outcome third = runDownloader(fakeSite, books + QStringList{QStringLiteral("-o"), q(out.path()),
+                                                                      q(fakeSite.readerUrl(other.itemId))});
+    ASSERT_EQ(third.exitCode, 0) << third.errors;
+    EXPECT_EQ(namesIn(out.path()), expected);
+}
+
+// A title as long as a file name: its folder is cut so that its books and their
+// temporary names (the ZIP library's too) all fit.
+TEST(HeadlessRun, BooksOfALongTitleAreWritten)
+{
+    site::Issue issue = smallIssue();
+    std::string title;
+    for (int i = 0; i < 85; ++i)
+        title += "春";
+    issue.titleText = title + " - Velmora阅读";
+    site::Scenario scenario;
+    scenario.issues = {issue};
+    site::FakeSite fakeSite(scenario);
+    fakeSite.start(0);
+    TempDir out;
+
+    const Outcome run = runDownloader(fakeSite, {QStringLiteral("--last"), QStringLiteral("2"),
+                                                 QStringLiteral("--cbz"), QStringLiteral("--pdf"),
+                                                 QStringLiteral("-o"), q(out.path()),
+                                                 q(fakeSite.readerUrl(issue.itemId))});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const std::string folder = title.substr(0, 75 * 3);
+    EXPECT_EQ(namesIn(out.path()), (std::set<std::string>{folder, folder + ".cbz", folder + ".pdf"}));
+    expectOnlyStitchedPages(out.file(folder), issue, 1, 2);
 }
 
 TEST(HeadlessRun, ATitleWithControlCharactersReachesNeitherNamesNorTheTerminal)
@@ -724,14 +795,22 @@ TEST(HeadlessRun, TheWholeIssueIsWhatTheSiteServesWithOneProbeForEachEnd)
         int first, last;      // the pages the run covers
         std::string unserved; // the probe the site refuses
         std::vector<site::Fault> faults;
+        std::vector<int> leftOut; // the pages the first line names as not served
     };
     const Case cases[] = {
+        {false, 1, 4, "0000_1_1.jpg", {}, {0}},
+        {true, 0, 3, "0004_1_1.jpg", {}, {4}},
         // A probe that fails for a passing reason is tried again, and its page kept.
-        {false, 1, 4, "0000_1_1.jpg", {{"0004_1_1.jpg", site::FaultKind::Status500, 1, 0}}},
-        {true, 0, 3, "0004_1_1.jpg", {}},
+        {false, 1, 4, "0000_1_1.jpg", {{"0004_1_1.jpg", site::FaultKind::Status500, 1, 0}}, {0}},
+        {false, 1, 4, "0000_1_1.jpg", {{"0004_1_1.jpg", site::FaultKind::Truncated, 1, 0}}, {0}},
+        {false, 1, 4, "0000_1_1.jpg", {{"0004_1_1.jpg", site::FaultKind::ConnectionReset, 2, 0}}, {0}},
+        {true, 0, 3, "0004_1_1.jpg", {{"0000_1_1.jpg", site::FaultKind::Truncated, 1, 0}}, {4}},
+        // A body that is no picture at all says the page is not there.
+        {true, 1, 3, "0004_1_1.jpg", {{"0000_1_1.jpg", site::FaultKind::NotJpeg, -1, 0}}, {0, 4}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.fromZero ? "pages 0..N-1" : "pages 1..N");
+        SCOPED_TRACE(std::string(c.fromZero ? "pages 0..N-1" : "pages 1..N")
+                     + (c.faults.empty() ? std::string() : ", " + site::FaultName(c.faults[0].kind)));
         site::Issue issue = smallIssue();
         issue.pageCount = 4;
         issue.pagesFromZero = c.fromZero;
@@ -754,12 +833,24 @@ TEST(HeadlessRun, TheWholeIssueIsWhatTheSiteServesWithOneProbeForEachEnd)
                                   + std::to_string(c.last) + " (共4页)"),
                   std::string::npos)
             << run.errors;
+        // The first line names every page left out, and why.
+        const std::size_t summary = run.errors.find(folder + ": pages ");
+        ASSERT_NE(summary, std::string::npos) << run.errors;
+        const std::string firstLine = run.errors.substr(summary, run.errors.find('\n', summary) - summary);
+        for (const int page : {0, 4}) {
+            const bool leftOut = std::find(c.leftOut.begin(), c.leftOut.end(), page) != c.leftOut.end();
+            EXPECT_EQ(firstLine.find("; page " + std::to_string(page) + " is not served (while fetching tile ")
+                          != std::string::npos,
+                      leftOut)
+                << firstLine;
+        }
         std::set<std::string> names{"info.json"};
         for (int page = c.first; page <= c.last; ++page)
             names.insert(pageFile("", page).substr(1));
         EXPECT_EQ(namesIn(out.file(folder)), names);
         // No request beyond the probe the site refused.
-        EXPECT_EQ(tileRequests(fakeSite), 4 * 12 + 1 + static_cast<int>(c.faults.size()));
+        EXPECT_EQ(tileRequests(fakeSite),
+                  (c.last - c.first + 1) * 12 + 1 + (c.faults.empty() ? 0 : std::abs(c.faults[0].times)));
         EXPECT_EQ(fakeSite.countRequests(c.unserved), 1);
 
         // The books carry the shown title and the address.
@@ -907,6 +998,48 @@ TEST(HeadlessRun, TheArchiveSkipsFinishedIssuesAndTheErrorFileFeedsTheRestBack)
         << again.errors;
     EXPECT_NE(again.errors.find(unreachable + ": "), std::string::npos) << again.errors;
     EXPECT_EQ(velmora::ReadWholeFile(errors.toStdString()).size(), 2 * failed.size());
+}
+
+// An archive line that cannot be written leaves the issue unrecorded: the run says so,
+// names the file and ends with status 1, and the address goes to the error file.
+TEST(HeadlessRun, AnArchiveThatCannotBeWrittenEndsWithStatus1)
+{
+    site::Issue issue = smallIssue();
+    issue.pageCount = 2;
+    site::Scenario scenario;
+    scenario.issues = {issue};
+    site::FakeSite fakeSite(scenario);
+    fakeSite.start(0);
+    TempDir out;
+    fs::create_directory(out.file("a folder"));
+    struct Row
+    {
+        std::string archive, reason;
+    };
+    const Row rows[] = {
+        {"/dev/full", "No space left on device"},
+        {out.file("a folder"), "Is a directory"},
+        {out.file("no such folder/archive.txt"), "No such file or directory"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.archive);
+        const std::string errors = out.file("errors.txt");
+        fs::remove(errors);
+        const Outcome run = runDownloader(
+            fakeSite, {QStringLiteral("--download-archive"), q(row.archive), QStringLiteral("--error-file"),
+                       q(errors), QStringLiteral("-o"), q(out.file("issues")), q(fakeSite.readerUrl())});
+        EXPECT_EQ(run.exitCode, 1) << run.errors;
+        const std::string message = "cannot write the download archive \"" + row.archive + "\": " + row.reason;
+        EXPECT_NE(run.errors.find(message), std::string::npos) << run.errors;
+        EXPECT_EQ(velmora::ReadWholeFile(errors), "# exit 1: " + message + "\n" + fakeSite.readerUrl() + "\n");
+    }
+    // And with a file that takes it, the same command records the issue and ends with 0.
+    const std::string archive = out.file("archive.txt");
+    const Outcome run = runDownloader(fakeSite, {QStringLiteral("--download-archive"), q(archive),
+                                                 QStringLiteral("-o"), q(out.file("issues")),
+                                                 q(fakeSite.readerUrl())});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(velmora::ReadWholeFile(archive), "547882 样刊周报2011(05):春季-夏季\n");
 }
 
 TEST(HeadlessRun, SimulateInitialisesAndFetchesNoTile)

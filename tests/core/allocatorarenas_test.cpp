@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,32 +105,69 @@ TEST(AllocatorArenas, FreedMemoryGoesBackToTheSystem)
         testing::ExitedWithCode(0), "resident: ");
 }
 
+// Sets an environment variable (or removes it, for nullptr) until it goes. The death
+// tests below start the test program again, and the C library reads MALLOC_ARENA_MAX
+// when a program starts: each case sees the variable as its row sets it, whatever the
+// environment the tests run in.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char *name, const char *value)
+        : m_name(name)
+    {
+        if (const char *old = std::getenv(name))
+            m_old = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+    ScopedVariable(const ScopedVariable &) = delete;
+    ScopedVariable &operator=(const ScopedVariable &) = delete;
+
+private:
+    const char *m_name;
+    std::optional<std::string> m_old;
+};
+
 // In a process of its own, so that only its own threads have made arenas: bounded, eight
-// threads allocating at once share the program's arenas; without the bound (and without
-// MALLOC_ARENA_MAX) they get one each.
+// threads allocating at once share the program's arenas; a bound the user chose in
+// MALLOC_ARENA_MAX is kept; without a bound they get one each.
 TEST(AllocatorArenas, BoundHoldsWhileManyThreadsAllocate)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     constexpr int Threads = 8;
-    EXPECT_EXIT(
-        {
-            const bool bound = BoundMallocArenas();
-            const int arenas = arenasAfterAllocatingThreads(Threads);
-            std::fprintf(stderr, "arenas: %d\n", arenas);
-            std::exit(bound && arenas >= 1 && arenas <= MallocArenas ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "arenas: ");
-
-    const char *chosen = std::getenv("MALLOC_ARENA_MAX");
-    if (chosen && *chosen)
-        GTEST_SKIP() << "MALLOC_ARENA_MAX is set: the unbounded case cannot be seen";
-    EXPECT_EXIT(
-        {
-            const int arenas = arenasAfterAllocatingThreads(Threads);
-            std::fprintf(stderr, "arenas: %d\n", arenas);
-            std::exit(arenas > MallocArenas ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "arenas: ");
+    struct Row
+    {
+        const char *arenaMax; // MALLOC_ARENA_MAX, or none
+        bool bind;            // whether the program calls BoundMallocArenas
+        int fewest, most;     // the arenas there may be after the threads
+    };
+    const Row rows[] = {
+        {nullptr, true, 1, MallocArenas},
+        {"3", true, 3, 3},
+        {nullptr, false, MallocArenas + 1, Threads + 1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string("MALLOC_ARENA_MAX=") + (row.arenaMax ? row.arenaMax : "(none)")
+                     + (row.bind ? ", bound" : ", not bound"));
+        const ScopedVariable arenaMax("MALLOC_ARENA_MAX", row.arenaMax);
+        EXPECT_EXIT(
+            {
+                const bool bound = !row.bind || BoundMallocArenas();
+                const int arenas = arenasAfterAllocatingThreads(Threads);
+                std::fprintf(stderr, "arenas: %d\n", arenas);
+                std::exit(bound && arenas >= row.fewest && arenas <= row.most ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "arenas: ");
+    }
 }
 
 #endif

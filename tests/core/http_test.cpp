@@ -813,8 +813,11 @@ TEST_F(DownloadTileTest, ConcurrentFetchesShareThePool)
     for (std::thread &thread : threads)
         thread.join();
     EXPECT_EQ(m_site.countRequests(".jpg"), Threads * TilesEach);
-    EXPECT_LE(m_site.countConnections(".jpg"), Threads);
-    EXPECT_LE(pool->idleCount(), static_cast<std::size_t>(Threads));
+    const int connections = m_site.countConnections(".jpg");
+    EXPECT_GE(connections, 1);
+    EXPECT_LE(connections, Threads);
+    // Every handle the threads took is back in the pool, each with its connection.
+    EXPECT_EQ(pool->idleCount(), static_cast<std::size_t>(connections));
 }
 
 // A kept connection that broke (the site went away and came back on the same port, or

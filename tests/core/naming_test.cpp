@@ -1,12 +1,17 @@
 #include "core/naming.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include "core/atomicfile.h"
 #include "core/error.h"
 #include "support/tempdir.h"
 
@@ -49,6 +54,76 @@ TEST(Naming, SuffixTableIsRowMajor)
                       "_" + std::to_string(r) + "_" + std::to_string(c) + ".jpg");
     EXPECT_THROW(TileFile("/s", 1, 18), std::out_of_range);
     EXPECT_THROW(TileUrl("b/", 1, -1), std::out_of_range);
+}
+
+namespace {
+
+std::string repeat(const std::string &text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+} // namespace
+
+// Folder names leave room for every name the program makes from them: each book, its
+// temporary names and the ZIP library's temporary name after them, all made here on disk.
+// Names that fit do not change.
+TEST(Naming, IssueFolderNamesLeaveRoomForEveryBookAndTemporaryName)
+{
+    const std::string han = "東"; // three bytes
+    const std::string emoji = "\xF0\x9F\x93\x96"; // four bytes
+    struct Row
+    {
+        std::string title, folder;
+    };
+    const Row rows[] = {
+        {"样刊周报2011_05_-春季-夏季 -", "样刊周报2011_05_-春季-夏季 -"},
+        {std::string(227, 'a'), std::string(227, 'a')},
+        {std::string(228, 'a'), std::string(227, 'a')},
+        {std::string(255, 'a'), std::string(227, 'a')},
+        {repeat(han, 75), repeat(han, 75)},                   // 225 bytes
+        {repeat(han, 80) + " -", repeat(han, 75)},            // 242 bytes
+        {repeat(han, 85), repeat(han, 75)},
+        {"a" + repeat(han, 76), "a" + repeat(han, 75)},      // the cut falls inside a character
+        {"ab" + repeat(han, 75), "ab" + repeat(han, 75)},    // 227 bytes
+        {std::string(223, 'a') + emoji, std::string(223, 'a') + emoji},
+        {std::string(224, 'a') + emoji, std::string(224, 'a')},
+        {std::string(226, 'a') + " b", std::string(226, 'a')}, // no blank at the end
+        {".", ""},
+        {"..", ""},
+        {"...", "..."},
+        {".velmora", ".velmora"},
+        {".velmora-AbC123.x", "_velmora-AbC123.x"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.title);
+        const std::string folder = IssueFolderName(row.title);
+        EXPECT_EQ(folder, row.folder);
+        EXPECT_LE(folder.size(), MaxIssueFolderNameBytes);
+        if (folder.empty() || folder.find_first_not_of('.') == std::string::npos)
+            continue;
+
+        TempDir dir;
+        ASSERT_TRUE(std::filesystem::create_directory(dir.file(folder)));
+        AtomicFile page(dir.file(folder) + "/0001.jpg");
+        page.commit();
+        for (const std::string suffix : {".cbz", ".pdf", ".epub"}) {
+            SCOPED_TRACE(suffix);
+            ASSERT_LE(suffix.size(), LongestBookSuffix);
+            PendingFile book(dir.file(folder + suffix));
+            // What the ZIP library makes beside the file it is given.
+            std::string zipTemporary = book.path() + ".XXXXXX";
+            const int fd = ::mkstemp(zipTemporary.data());
+            ASSERT_GE(fd, 0) << std::strerror(errno);
+            ::close(fd);
+            ASSERT_EQ(::rename(zipTemporary.c_str(), book.path().c_str()), 0);
+            book.commit();
+            EXPECT_TRUE(std::filesystem::exists(dir.file(folder + suffix)));
+        }
+    }
 }
 
 TEST(GetFileSize, EntriesOfEveryKind)

@@ -180,8 +180,12 @@ void CheckReaderPage(std::string_view input)
     allowingError([&] { page = Utf8ToGbk(NormaliseLines(bytes)); });
 
     allowingError([&] {
-        const std::string folder = GbkToUtf8(HarmlessTitle(Trim(ParseTitle(page, "previous"))));
+        const std::string folder = IssueFolderName(GbkToUtf8(HarmlessTitle(Trim(ParseTitle(page, "previous")))));
         require(folder.find('/') == std::string::npos, "folder name holds '/': " + folder);
+        // Its longest book's temporary names, the ZIP library's included, fit in a name.
+        require(folder.size() + LongestBookSuffix + TemporaryNameExtra <= 255, "folder name too long: " + folder);
+        require(!folder.starts_with(TemporaryNamePrefix), "folder name looks temporary: " + folder);
+        require(folder != "." && folder != "..", "folder name leaves the output folder");
         require(folder.find('\0') == std::string::npos, "folder name holds NUL");
         require(isValidUtf8(folder), "folder name is not UTF-8");
         for (std::string_view rest = folder; !rest.empty();) {

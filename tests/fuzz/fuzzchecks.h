@@ -16,7 +16,9 @@ public:
 };
 
 // The reader page file's bytes through the Initialise rules: only Error may come out, and
-// the folder name made from the title is valid UTF-8 without "/" or NUL.
+// the folder name made from the title is valid UTF-8 without "/" or NUL, never "." or
+// "..", never shaped like a temporary name, and short enough for every book's temporary
+// names beside it.
 void CheckReaderPage(std::string_view input);
 
 // The page-layout answer: only Error may come out, and a count is never negative.

@@ -424,9 +424,18 @@ TEST_F(MainWindow, TextsFromTheSiteAreShownAsPlainText)
         SCOPED_TRACE(name);
         EXPECT_EQ(control<QLabel>(name)->textFormat(), Qt::PlainText);
     }
+    // Laid out as the characters it holds: as wide as the tags themselves, where markup
+    // would show one bold "x".
     const QString markup = QStringLiteral("<b>x</b>\x1b[2J");
     form.setLabel(markup);
-    EXPECT_EQ(control<QLabel>("Label3")->text(), markup);
+    QLabel *label = control<QLabel>("Label3");
+    EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(QStringLiteral("<b>x</b>")));
+    QLabel rich;
+    rich.setFont(label->font());
+    rich.setTextFormat(Qt::RichText);
+    rich.setText(markup);
+    EXPECT_LT(rich.sizeHint().width(), label->fontMetrics().horizontalAdvance(QStringLiteral("<b>x</b>")))
+        << "the check above would not see markup";
 
     form.errorBox = nullptr;
     form.show();

@@ -213,6 +213,8 @@ std::string FaultName(FaultKind kind)
         return "cookie";
     case FaultKind::ConnectionReset:
         return "reset";
+    case FaultKind::NotJpeg:
+        return "html";
     }
     return "unknown";
 }
@@ -479,6 +481,9 @@ struct FakeSite::Private
             break;
         case FaultKind::ConnectionReset:
             serveHalfThenDrop(response, body);
+            break;
+        case FaultKind::NotJpeg:
+            response.set_content("<html><body>No such page</body></html>\n", "text/html");
             break;
         case FaultKind::CookieRedirect:
             break;

@@ -66,9 +66,11 @@ enum class FaultKind {
                     // (without the cookie: 302 while the fault lasts, 403 after)
     ConnectionReset, // 200 with the full length announced; the connection is dropped
                      // after half the body
+    NotJpeg,         // 200 with a web page for a body, as a site's "not found" page may be
 };
 
-// The short name of a fault kind: "404", "500", "empty", "truncated", "slow", "cookie", "reset".
+// The short name of a fault kind: "404", "500", "empty", "truncated", "slow", "cookie", "reset",
+// "html".
 std::string FaultName(FaultKind kind);
 
 struct Fault

@@ -84,7 +84,7 @@ FaultKind faultKind(const std::string &name)
         {"404", FaultKind::Status404},      {"500", FaultKind::Status500},
         {"empty", FaultKind::EmptyBody},    {"truncated", FaultKind::Truncated},
         {"slow", FaultKind::Slow},          {"cookie", FaultKind::CookieRedirect},
-        {"reset", FaultKind::ConnectionReset},
+        {"reset", FaultKind::ConnectionReset}, {"html", FaultKind::NotJpeg},
     };
     const auto found = kinds.find(name);
     if (found == kinds.end())
