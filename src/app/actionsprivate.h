@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 
 #include <QtGlobal>
 
@@ -48,6 +49,14 @@ struct Actions::Private
     }
 
     std::shared_ptr<StitcherPool> stitchers;
+
+    // Pages joined while the download goes on (see Actions::setJoinWhileDownloading):
+    // the download run they belong to, the pages whose join has been started in it, and
+    // how many of those joins have not ended yet.
+    bool joinWhileDownloading = false;
+    quint64 joinRun = 0;
+    std::set<int> joinsStarted;
+    int joinsAlive = 0;
 
     // The connections the tile workers of the current download run share; none when
     // every tile is to open its own.

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "app/actionsprivate.h"
+#include "app/pageworker.h"
 #include "app/tileworker.h"
 #include "core/allocatorarenas.h"
 #include "core/batchplan.h"
@@ -50,6 +51,15 @@ void Actions::startDownload()
     // A new run opens its connections afresh (the proxy may have changed); those of an
     // earlier run close once its last worker has ended.
     d->tileConnections = d->reuseConnections ? std::make_shared<ConnectionPool>() : nullptr;
+    if (d->joinWhileDownloading) {
+        // Pages joined during this run share one permit, as the assembly's pages do; the
+        // joins of an earlier run that are still alive are no longer waited for.
+        ++d->joinRun;
+        d->joinsStarted.clear();
+        d->joinsAlive = 0;
+        m_state.AssemblyLimiter = std::make_shared<Limiter>(1);
+        d->assemblyStopped = std::make_shared<std::atomic_bool>(false);
+    }
 
     readPageRange();
     const int first = m_state.StartPage;
@@ -121,7 +131,14 @@ void Actions::ScheduleTile(int page, int tile)
             auto *worker = new ISO(tileUrl, m_state.RefererUrl, tileFile, page, std::move(settings));
             // No thread could be made for it: count the tile all the same so the batch
             // completes; the refill after assembly fetches it again.
-            if (!startWorker(worker, &Actions::DownloadThreadDone, d->downloadRun))
+            const bool started =
+                d->joinWhileDownloading
+                    ? startWorker(worker,
+                                  [this, run = d->downloadRun, page](const std::optional<DiskError> &failure) {
+                                      tileEnded(run, page, failure);
+                                  })
+                    : startWorker(worker, &Actions::DownloadThreadDone, d->downloadRun);
+            if (!started)
                 countNow = true;
         }
     } catch (const std::exception &) {
@@ -153,6 +170,58 @@ void Actions::DownloadThreadDone(quint64 run, const std::optional<DiskError> &fa
     if (failure)
         stopDownload(*failure);
     countDownloadTile();
+}
+
+void Actions::tileEnded(quint64 run, int page, const std::optional<DiskError> &failure)
+{
+    // Joined before the tile is counted: its count may end the batch or the range, and
+    // the end of the range waits for the joins it knows of.
+    if (run == d->downloadRun && !failure)
+        joinWhenTilesAreIn(page);
+    DownloadThreadDone(run, failure);
+}
+
+void Actions::joinWhenTilesAreIn(int page)
+{
+    if (d->joinsStarted.count(page))
+        return;
+    const int tiles = m_state.TilesPerPage;
+    try {
+        if (GetFileSize(PageImage(m_state.SaveDir, page)) > 0)
+            return;
+        // Tile files are put in place whole: one that is there is finished, and no
+        // worker of this run writes it again.
+        for (int tile = 0; tile < tiles; ++tile) {
+            if (GetFileSize(TileFile(m_state.SaveDir, page, tile)) <= 0)
+                return;
+        }
+        d->joinsStarted.insert(page);
+        auto *worker = new mkpic(PageBase(m_state.SaveDir, page), page - d->runFirstPage, tiles,
+                                 m_state.AssemblyLimiter, d->stitchers, d->assemblyStopped);
+        worker->setReports(d->pageReports, page);
+        if (startWorker(worker, [this, run = d->joinRun](const std::optional<DiskError> &failure) {
+                earlyJoinEnded(run, failure);
+            }))
+            ++d->joinsAlive;
+    } catch (const std::exception &) {
+        // Not joined now: the assembly at the end of the range starts the page's worker.
+    }
+}
+
+void Actions::earlyJoinEnded(quint64 run, const std::optional<DiskError> &failure)
+{
+    if (run != d->joinRun)
+        return;
+    --d->joinsAlive;
+    if (!failure)
+        return;
+    // The folder takes no page image: neither the rest of the download nor an assembly
+    // can help, as when the assembly's own worker fails so.
+    ++d->downloadRun;
+    d->downloadStopped->store(true);
+    ++d->joinRun;
+    m_view.setButtonEnabled(MainView::Button::Downpic, true);
+    stopAssembly(*failure);
 }
 
 void Actions::stopDownload(const DiskError &failure)
@@ -190,6 +259,16 @@ void Actions::FinishDownload()
     m_view.setLabel(QStringLiteral("下载完毕"));
     m_view.setButtonEnabled(MainView::Button::Downpic, true);
     m_view.waitWithMessages(m_pauses.beforeAutoPressMs);
+    if (d->joinWhileDownloading) {
+        // The pages being joined are left to their workers: the assembly then starts
+        // workers only for those still without an image, one permit among them all.
+        const quint64 run = d->downloadRun;
+        const quint64 joins = d->joinRun;
+        m_view.waitWithMessagesUntil(
+            [&] { return d->joinsAlive == 0 || run != d->downloadRun || joins != d->joinRun; });
+        if (run != d->downloadRun || joins != d->joinRun)
+            return;
+    }
     Button3Click();
 }
 

@@ -66,6 +66,9 @@ struct HeadlessRun::Issue
                                             pausesFor(options.testPauses)))
     {
         actions->setProxyTicked(options.systemProxy);
+        // Nobody watches the window's order here: each page is joined while the next
+        // ones download.
+        actions->setJoinWhileDownloading(true);
         QObject::connect(actions.get(), &Actions::workerStarted, actions.get(),
                          [this](QThread *worker) { workers << worker; });
     }
