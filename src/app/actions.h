@@ -86,6 +86,14 @@ public:
     // assembled after. On, the Assemble press that ends the run waits for those joins and
     // finds only the pages still unjoined; the refill and its reasons are the same.
     void setJoinWhileDownloading(bool join);
+    // With joins while downloading, for a front-end that learns only after Download was
+    // pressed which pages the range holds. While held, a run that has fetched its range
+    // waits before its assembly. fetchAlongside fetches the tiles of pages first..last
+    // beside the current run's range, on its permits, and joins each page once its tiles
+    // are in; the run's end waits for them too. The boxes must name the whole range by
+    // the time the hold is released.
+    void setDownloadEndHeld(bool held);
+    void fetchAlongside(int firstPage, int lastPage);
 
     const Pauses &pauses() const { return m_pauses; }
     const SiteConfig &site() const { return m_site; }
@@ -117,6 +125,10 @@ private:
     // join once every tile of it is on disk.
     void tileEnded(quint64 run, int page, const std::optional<DiskError> &failure);
     void joinWhenTilesAreIn(int page);
+    // Starts the tile worker of (page, tile) for the current run; false when it could not.
+    bool startTileWorker(int page, int tile,
+                         std::function<void(const std::optional<DiskError> &)> onEnd);
+    void alongsideTileEnded(quint64 run, int page, const std::optional<DiskError> &failure);
     void earlyJoinEnded(quint64 run, const std::optional<DiskError> &failure);
     // Ends the download run after a file of it could not be written; throws the report.
     [[noreturn]] void stopDownload(const DiskError &failure);

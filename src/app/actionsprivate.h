@@ -57,6 +57,10 @@ struct Actions::Private
     quint64 joinRun = 0;
     std::set<int> joinsStarted;
     int joinsAlive = 0;
+    // Tiles fetched beside the run's range that have not ended, and whether the run's
+    // end is held (see Actions::setDownloadEndHeld).
+    int alongsideAlive = 0;
+    bool downloadEndHeld = false;
 
     // The connections the tile workers of the current download run share; none when
     // every tile is to open its own.

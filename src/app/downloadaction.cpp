@@ -57,6 +57,7 @@ void Actions::startDownload()
         ++d->joinRun;
         d->joinsStarted.clear();
         d->joinsAlive = 0;
+        d->alongsideAlive = 0;
         m_state.AssemblyLimiter = std::make_shared<Limiter>(1);
         d->assemblyStopped = std::make_shared<std::atomic_bool>(false);
     }
@@ -113,31 +114,18 @@ void Actions::ScheduleTile(int page, int tile)
 {
     bool countNow = false;
     try {
-        const std::string tileUrl = TileUrl(m_state.DownloadBaseUrl, page, tile);
-        const std::string tileFile = TileFile(m_state.SaveDir, page, tile);
         if (GetFileSize(PageImage(m_state.SaveDir, page)) > 0) {
             countNow = true;
         } else {
-            TileWorkerSettings settings;
-            settings.limiter = m_state.DownloadLimiter;
-            settings.proxyTicked = m_proxyTicked;
-            settings.proxyHost = m_state.ProxyHost;
-            settings.proxyPort = m_state.ProxyPort;
-            settings.pause = m_pauses.afterTileRequest;
-            settings.stopped = d->downloadStopped;
-            settings.connections = d->tileConnections;
-            settings.reports = d->pageReports;
-
-            auto *worker = new ISO(tileUrl, m_state.RefererUrl, tileFile, page, std::move(settings));
-            // No thread could be made for it: count the tile all the same so the batch
-            // completes; the refill after assembly fetches it again.
             const bool started =
                 d->joinWhileDownloading
-                    ? startWorker(worker,
-                                  [this, run = d->downloadRun, page](const std::optional<DiskError> &failure) {
-                                      tileEnded(run, page, failure);
-                                  })
-                    : startWorker(worker, &Actions::DownloadThreadDone, d->downloadRun);
+                    ? startTileWorker(page, tile,
+                                      [this, run = d->downloadRun, page](const std::optional<DiskError> &failure) {
+                                          tileEnded(run, page, failure);
+                                      })
+                    : startTileWorker(page, tile, [this, run = d->downloadRun](const std::optional<DiskError> &failure) {
+                          DownloadThreadDone(run, failure);
+                      });
             if (!started)
                 countNow = true;
         }
@@ -148,6 +136,24 @@ void Actions::ScheduleTile(int page, int tile)
     }
     if (countNow)
         countDownloadTile();
+}
+
+bool Actions::startTileWorker(int page, int tile,
+                              std::function<void(const std::optional<DiskError> &)> onEnd)
+{
+    TileWorkerSettings settings;
+    settings.limiter = m_state.DownloadLimiter;
+    settings.proxyTicked = m_proxyTicked;
+    settings.proxyHost = m_state.ProxyHost;
+    settings.proxyPort = m_state.ProxyPort;
+    settings.pause = m_pauses.afterTileRequest;
+    settings.stopped = d->downloadStopped;
+    settings.connections = d->tileConnections;
+    settings.reports = d->pageReports;
+
+    auto *worker = new ISO(TileUrl(m_state.DownloadBaseUrl, page, tile), m_state.RefererUrl,
+                           TileFile(m_state.SaveDir, page, tile), page, std::move(settings));
+    return startWorker(worker, std::move(onEnd));
 }
 
 void Actions::countDownloadTile()
@@ -181,6 +187,40 @@ void Actions::tileEnded(quint64 run, int page, const std::optional<DiskError> &f
     DownloadThreadDone(run, failure);
 }
 
+void Actions::setDownloadEndHeld(bool held)
+{
+    d->downloadEndHeld = held;
+}
+
+void Actions::fetchAlongside(int firstPage, int lastPage)
+{
+    const quint64 run = d->downloadRun;
+    for (int page = firstPage; page <= lastPage; ++page) {
+        if (GetFileSize(PageImage(m_state.SaveDir, page)) > 0)
+            continue;
+        for (int tile = 0; tile < m_state.TilesPerPage; ++tile) {
+            try {
+                if (startTileWorker(page, tile, [this, run, page](const std::optional<DiskError> &failure) {
+                        alongsideTileEnded(run, page, failure);
+                    }))
+                    ++d->alongsideAlive;
+            } catch (const std::exception &) {
+                // Left to the refill, as a tile of the range that could not be scheduled.
+            }
+        }
+    }
+}
+
+void Actions::alongsideTileEnded(quint64 run, int page, const std::optional<DiskError> &failure)
+{
+    if (run != d->downloadRun)
+        return;
+    --d->alongsideAlive;
+    if (failure)
+        stopDownload(*failure);
+    joinWhenTilesAreIn(page);
+}
+
 void Actions::joinWhenTilesAreIn(int page)
 {
     if (d->joinsStarted.count(page))
@@ -196,7 +236,8 @@ void Actions::joinWhenTilesAreIn(int page)
                 return;
         }
         d->joinsStarted.insert(page);
-        auto *worker = new mkpic(PageBase(m_state.SaveDir, page), page - d->runFirstPage, tiles,
+        // Numbered in the range as the boxes give it, as the assembly numbers its pages.
+        auto *worker = new mkpic(PageBase(m_state.SaveDir, page), page - startPageBox(), tiles,
                                  m_state.AssemblyLimiter, d->stitchers, d->assemblyStopped);
         worker->setReports(d->pageReports, page);
         if (startWorker(worker, [this, run = d->joinRun](const std::optional<DiskError> &failure) {
@@ -264,8 +305,10 @@ void Actions::FinishDownload()
         // workers only for those still without an image, one permit among them all.
         const quint64 run = d->downloadRun;
         const quint64 joins = d->joinRun;
-        m_view.waitWithMessagesUntil(
-            [&] { return d->joinsAlive == 0 || run != d->downloadRun || joins != d->joinRun; });
+        m_view.waitWithMessagesUntil([&] {
+            return (d->joinsAlive == 0 && d->alongsideAlive == 0 && !d->downloadEndHeld)
+                   || run != d->downloadRun || joins != d->joinRun;
+        });
         if (run != d->downloadRun || joins != d->joinRun)
             return;
     }

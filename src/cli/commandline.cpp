@@ -130,6 +130,9 @@ CommandLine::CommandLine()
               QStringLiteral("FILE"))
     , m_quiet(QStringList() << QStringLiteral("q") << QStringLiteral("quiet"),
               tr("Print nothing but errors."))
+    , m_verbose(QStringList() << QStringLiteral("v") << QStringLiteral("verbose"),
+                tr("After each issue, also print where its time went: initialise, "
+                   "probes, download, assembly, refill."))
     // For the test suite only, hidden from --help: the fixed pauses (1000 ms after each
     // tile request, 2000 ms before each automatic press, ...) shrink to almost nothing.
     , m_testPauses(QStringLiteral("test-pauses"))
@@ -144,7 +147,7 @@ CommandLine::CommandLine()
     m_parser.setApplicationDescription(tr(Description));
     m_listed = {m_first, m_last, m_proxy, m_systemProxy, m_cbz, m_pdf, m_writeInfo,
                 m_output, m_input, m_archive, m_errorFile, m_simulate, m_quiet,
-                m_testPauses, m_help, m_version, m_completion};
+                m_verbose, m_testPauses, m_help, m_version, m_completion};
     m_parser.addOptions(m_listed);
     m_parser.addPositionalArgument(QStringLiteral("URL"),
                                    tr("Reader page address of an issue."),
@@ -179,6 +182,7 @@ CommandLine::Mode CommandLine::parse(const QStringList &arguments)
     m_options.books.cbz = m_parser.isSet(m_cbz);
     m_options.books.pdf = m_parser.isSet(m_pdf);
     m_options.quiet = m_parser.isSet(m_quiet);
+    m_options.verbose = m_parser.isSet(m_verbose);
     m_options.testPauses = m_parser.isSet(m_testPauses);
     m_options.outputDir = m_parser.isSet(m_output) ? m_parser.value(m_output) : QDir::currentPath();
     if (m_options.outputDir.isEmpty()) {
@@ -208,8 +212,8 @@ CommandLine::Mode CommandLine::parse(const QStringList &arguments)
         }
         // The window has boxes for everything else; only packing goes beyond it.
         for (const QCommandLineOption *option :
-             {&m_first, &m_last, &m_proxy, &m_systemProxy, &m_output, &m_quiet, &m_archive,
-              &m_errorFile, &m_simulate, &m_writeInfo}) {
+             {&m_first, &m_last, &m_proxy, &m_systemProxy, &m_output, &m_quiet, &m_verbose,
+              &m_archive, &m_errorFile, &m_simulate, &m_writeInfo}) {
             if (m_parser.isSet(*option)) {
                 m_error = tr("--%1 needs an address to download; without one the "
                              "window opens, where only --cbz and --pdf apply")

@@ -27,6 +27,7 @@ struct CliOptions
     BookChoice books;          // --cbz, --pdf
     QString outputDir;         // --output, or the current directory
     bool quiet = false;
+    bool verbose = false;      // --verbose: where each issue's time went
     bool testPauses = false;   // hidden --test-pauses
 };
 
@@ -89,6 +90,7 @@ private:
     QCommandLineOption m_output;
     QCommandLineOption m_input;
     QCommandLineOption m_quiet;
+    QCommandLineOption m_verbose;
     QCommandLineOption m_testPauses;
     QCommandLineOption m_help;
     QCommandLineOption m_version;

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include <QCoreApplication>
@@ -22,6 +24,7 @@
 #include "cli/cliview.h"
 #include "cli/dryrun.h"
 #include "cli/issueinfo.h"
+#include "cli/issuetimings.h"
 #include "cli/pageprobe.h"
 #include "cli/progressline.h"
 #include "cli/queuefiles.h"
@@ -84,6 +87,7 @@ struct HeadlessRun::Issue
     int last = -1;
     std::set<int> pagesDone;
     QList<QPointer<QThread>> workers;
+    IssueTimings timings;
 };
 
 HeadlessRun::HeadlessRun(CliOptions options, QObject *parent)
@@ -149,6 +153,7 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
     issue.state.AppDir = m_options.outputDir.toStdString() + "/";
     view.setBoxText(MainView::Box::ISBN, address);
     view.onStage = [this, &issue](const QString &text) {
+        issue.timings.stage(text);
         countPagesDone(issue);
         issue.progress.stage(text);
     };
@@ -186,6 +191,7 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
         return fail(ExitUnreadable, ErrorMessage(e));
     }
     m_stage = Stage::Idle;
+    issue.timings.initialiseEnded();
     if (StopSignal::flag())
         exitStopped();
 
@@ -226,47 +232,112 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
         return ExitComplete;
     }
 
-    // Page 0 and page N are the issue's only when the site serves them. A stop meanwhile
-    // waits for the probes' ends: each writes its tile whole or not at all.
-    QStringList probeNotes;
+    // Page 0 and page N are the issue's only when the site serves them. The site is asked
+    // about them while the pages certain to be in the range download; until it has
+    // answered, their end stays held and the stage texts wait. A stop meanwhile waits
+    // for the probes' ends: each writes its tile whole or not at all.
     const PageProbe probe(issue.state, pausesFor(m_options.testPauses), m_options.systemProxy);
-    try {
-        for (const bool atStart : {true, false}) {
-            if (!(atStart ? probeFirst : probeLast))
-                continue;
-            const int page = atStart ? 0 : pageCount;
-            QString why;
-            if (probe.serves(page, why)) {
-                if (!why.isEmpty())
-                    probeNotes << tr("page %1 kept in the range: %2").arg(page).arg(why);
-                continue;
-            }
-            probeNotes << tr("page %1 is not served (%2)").arg(page).arg(why);
-            if (atStart)
-                issue.first = 1;
-            else
-                issue.last = pageCount - 1;
+    const int innerFirst = probeFirst ? 1 : issue.first;
+    const int innerLast = probeLast ? pageCount - 1 : issue.last;
+    const bool probeMeanwhile = (probeFirst || probeLast) && innerFirst <= innerLast;
+    EndProbes ends{issue.first, issue.last, {}};
+    issue.timings.probesStarted();
+    if (!probeMeanwhile) {
+        try {
+            ends = ProbeEnds(probe, issue.first, issue.last, pageCount, probeFirst, probeLast);
+        } catch (const DiskError &e) {
+            return fail(ExitUsage, ErrorMessage(e));
         }
-    } catch (const DiskError &e) {
-        return fail(ExitUsage, ErrorMessage(e));
+        issue.timings.probesEnded();
+        if (StopSignal::flag())
+            exitStopped();
+        if (ends.first > ends.last)
+            return fail(ExitUnreadable, tr("the site serves no page of the issue"));
     }
-    if (StopSignal::flag())
-        exitStopped();
-    if (issue.first > issue.last)
-        return fail(ExitUnreadable, tr("the site serves no page of the issue"));
-    view.setBoxText(MainView::Box::Edit4, QString::number(issue.first));
-    view.setBoxText(MainView::Box::Edit7, QString::number(issue.last + 1));
-    // In place of the window's invitation to click: what Initialise found.
-    progress.note(tr("pages %1 to %2 (共%3页), %4 tiles per page, into \"%5\"")
-                      .arg(issue.first)
-                      .arg(issue.last)
-                      .arg(pageCount)
-                      .arg(issue.state.TilesPerPage)
-                      .arg(QString::fromStdString(issue.state.SaveDir)));
-    for (const QString &note : std::as_const(probeNotes))
-        progress.note(note);
-    progress.setRange(issue.last - issue.first + 1, issue.state.TilesPerPage);
+    // What Initialise found and the probes said, in place of the window's invitation to click.
+    const auto announceRange = [&] {
+        issue.first = ends.first;
+        issue.last = ends.last;
+        view.setBoxText(MainView::Box::Edit4, QString::number(issue.first));
+        view.setBoxText(MainView::Box::Edit7, QString::number(issue.last + 1));
+        progress.note(tr("pages %1 to %2 (共%3页), %4 tiles per page, into \"%5\"")
+                          .arg(issue.first)
+                          .arg(issue.last)
+                          .arg(pageCount)
+                          .arg(issue.state.TilesPerPage)
+                          .arg(QString::fromStdString(issue.state.SaveDir)));
+        for (const QString &note : std::as_const(ends.notes))
+            progress.note(note);
+        progress.setRange(issue.last - issue.first + 1, issue.state.TilesPerPage);
+    };
+    if (!probeMeanwhile)
+        announceRange();
     countPagesDone(issue);
+
+    QObject probesContext;
+    std::thread probing;
+    QStringList heldStages;
+    std::optional<QString> probeFailure;
+    const auto releaseStages = [&] {
+        view.onStage = [this, &issue](const QString &text) {
+            issue.timings.stage(text);
+            countPagesDone(issue);
+            issue.progress.stage(text);
+        };
+        for (const QString &text : std::as_const(heldStages))
+            progress.stage(text);
+    };
+    if (probeMeanwhile) {
+        m_stage = Stage::Initialising;
+        view.onStage = [&issue, &heldStages](const QString &text) {
+            issue.timings.stage(text);
+            heldStages << text;
+        };
+        view.setBoxText(MainView::Box::Edit4, QString::number(innerFirst));
+        view.setBoxText(MainView::Box::Edit7, QString::number(innerLast + 1));
+        issue.actions->setDownloadEndHeld(true);
+        probing = std::thread([&, first = issue.first, last = issue.last] {
+            EndProbes found;
+            std::exception_ptr failure;
+            try {
+                found = ProbeEnds(probe, first, last, pageCount, probeFirst, probeLast);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            QMetaObject::invokeMethod(&probesContext, [&, found, failure] {
+                issue.timings.probesEnded();
+                try {
+                    if (failure)
+                        std::rethrow_exception(failure);
+                } catch (const std::exception &e) {
+                    probeFailure = ErrorMessage(e);
+                    releaseStages();
+                    view.showError(*probeFailure);
+                    return;
+                }
+                ends = found;
+                announceRange();
+                releaseStages();
+                if (issue.first < innerFirst)
+                    issue.actions->fetchAlongside(issue.first, innerFirst - 1);
+                if (issue.last > innerLast)
+                    issue.actions->fetchAlongside(innerLast + 1, issue.last);
+                issue.actions->setDownloadEndHeld(false);
+                if (StopSignal::flag())
+                    exitStopped();
+                m_stage = Stage::Working;
+            }, Qt::QueuedConnection);
+        });
+    }
+    const struct JoinProbes
+    {
+        std::thread &thread;
+        ~JoinProbes()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joinProbes{probing};
 
     QTimer refresh;
     refresh.setInterval(RefreshMs);
@@ -288,7 +359,9 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
     refresh.start();
 
     // Download; the actions go on by themselves (refill included) until an end text.
-    m_stage = Stage::Working;
+    if (!probeMeanwhile)
+        m_stage = Stage::Working;
+    issue.timings.downloadStarted();
     try {
         issue.actions->downpicClick();
     } catch (const std::exception &e) {
@@ -297,7 +370,10 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
     while (view.outcome() == CliView::Outcome::Running)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     refresh.stop();
+    issue.timings.ended();
     countPagesDone(issue);
+    if (m_options.verbose)
+        progress.note(issue.timings.line());
     // Nothing of this issue may go on fetching while the next one runs.
     stopWorkers(issue);
     const std::map<int, bool> joins = issue.actions->pageJoins();
@@ -315,7 +391,8 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
         } else {
             reason = view.errorText();
         }
-        return ExitIncomplete;
+        // The folder took no probe's tile: as when the probes are asked first.
+        return probeFailure ? ExitUsage : ExitIncomplete;
     }
     progress.finish();
 
