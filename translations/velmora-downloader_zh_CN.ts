@@ -273,6 +273,10 @@ FILE。FILE 不存在时创建。</translation>
         <source>--completion: &apos;%1&apos; is not bash or zsh</source>
         <translation>--completion：&apos;%1&apos; 不是 bash 或 zsh</translation>
     </message>
+    <message>
+        <source>After each issue, also print where its time went: initialise, probes, download, assembly, refill.</source>
+        <translation>每期结束后另外显示用时的分布：初始化、探测、下载、组图、补图。</translation>
+    </message>
 </context>
 <context>
     <name>velmora::DryRun</name>
@@ -591,14 +595,6 @@ FILE。FILE 不存在时创建。</translation>
         <translation>没有要下载的内容：范围 %1 到 %2 为空</translation>
     </message>
     <message>
-        <source>page %1 kept in the range: %2</source>
-        <translation>第 %1 页保留在范围内：%2</translation>
-    </message>
-    <message>
-        <source>page %1 is not served (%2)</source>
-        <translation>网站不提供第 %1 页（%2）</translation>
-    </message>
-    <message>
         <source>the site serves no page of the issue</source>
         <translation>网站不提供这一期的任何一页</translation>
     </message>
@@ -609,6 +605,13 @@ FILE。FILE 不存在时创建。</translation>
     <message>
         <source>cannot write the download archive &quot;%1&quot;: %2</source>
         <translation>无法写入下载存档“%1”：%2</translation>
+    </message>
+</context>
+<context>
+    <name>velmora::IssueTimings</name>
+    <message>
+        <source>time: initialise %1 s, probes %2 s, download %3 s, assembly %4 s, refill %5 s, whole issue %6 s</source>
+        <translation>用时：初始化 %1 秒，探测 %2 秒，下载 %3 秒，组图 %4 秒，补图 %5 秒，整期 %6 秒</translation>
     </message>
 </context>
 <context>
@@ -659,6 +662,14 @@ FILE。FILE 不存在时创建。</translation>
     <message>
         <source>an empty answer</source>
         <translation>返回的内容为空</translation>
+    </message>
+    <message>
+        <source>page %1 kept in the range: %2</source>
+        <translation>第 %1 页保留在范围内：%2</translation>
+    </message>
+    <message>
+        <source>page %1 is not served (%2)</source>
+        <translation>网站不提供第 %1 页（%2）</translation>
     </message>
 </context>
 <context>
