@@ -276,6 +276,8 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
 
     QObject probesContext;
     std::thread probing;
+    // Until the probes have answered, the progress keeps the count it started with.
+    bool rangeKnown = !probeMeanwhile;
     QStringList heldStages;
     std::optional<QString> probeFailure;
     const auto releaseStages = [&] {
@@ -313,11 +315,14 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
                     probeFailure = ErrorMessage(e);
                     releaseStages();
                     view.showError(*probeFailure);
+                    // A run waiting for the probes goes on to its end, which ends the wait above.
+                    issue.actions->setDownloadEndHeld(false);
                     return;
                 }
                 ends = found;
                 announceRange();
                 releaseStages();
+                rangeKnown = true;
                 if (issue.first < innerFirst)
                     issue.actions->fetchAlongside(issue.first, innerFirst - 1);
                 if (issue.last > innerLast)
@@ -344,10 +349,12 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
     // A run that has no worker left and no end text for this long has stalled; a
     // script waiting for it would wait for ever.
     QElapsedTimer idle;
-    connect(&refresh, &QTimer::timeout, this, [this, &issue, &idle] {
+    connect(&refresh, &QTimer::timeout, this, [this, &issue, &idle, &rangeKnown] {
         issue.workers.removeAll(QPointer<QThread>());
-        countPagesDone(issue);
-        issue.progress.refresh();
+        if (rangeKnown) {
+            countPagesDone(issue);
+            issue.progress.refresh();
+        }
         if (!issue.workers.isEmpty()) {
             idle.invalidate();
         } else if (!idle.isValid()) {
