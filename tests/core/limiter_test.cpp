@@ -62,8 +62,9 @@ TEST(Limiter, PermitsGoToWaitersInTheOrderTheyCame)
         std::vector<int> expected;
         for (int i = 0; i < Waiters; ++i)
             expected.push_back(i);
-        if (permits == 1)
+        if (permits == 1) {
             EXPECT_EQ(served, expected);
+        }
         EXPECT_EQ(served.size(), expected.size());
         // Every permit is back, and no more.
         for (int i = 0; i < permits; ++i)
