@@ -125,9 +125,11 @@ private:
     // join once every tile of it is on disk.
     void tileEnded(quint64 run, int page, const std::optional<DiskError> &failure);
     void joinWhenTilesAreIn(int page);
-    // Starts the tile worker of (page, tile) for the current run; false when it could not.
+    // Starts the tile worker of (page, tile) for the current run, left in `started` when
+    // given; false when it could not.
     bool startTileWorker(int page, int tile,
-                         std::function<void(const std::optional<DiskError> &)> onEnd);
+                         std::function<void(const std::optional<DiskError> &)> onEnd,
+                         QThread **started = nullptr);
     void alongsideTileEnded(quint64 run, int page, const std::optional<DiskError> &failure);
     void earlyJoinEnded(quint64 run, const std::optional<DiskError> &failure);
     // Ends the download run after a file of it could not be written; throws the report.

@@ -4,6 +4,9 @@
 #include <memory>
 #include <set>
 
+#include <QList>
+#include <QPointer>
+#include <QThread>
 #include <QtGlobal>
 
 #include "app/actions.h"
@@ -51,15 +54,19 @@ struct Actions::Private
     std::shared_ptr<StitcherPool> stitchers;
 
     // Pages joined while the download goes on (see Actions::setJoinWhileDownloading):
-    // the download run they belong to, the pages whose join has been started in it, and
-    // how many of those joins have not ended yet.
+    // the download run they belong to and the pages whose join has been started in it.
     bool joinWhileDownloading = false;
     quint64 joinRun = 0;
     std::set<int> joinsStarted;
-    int joinsAlive = 0;
-    // Tiles fetched beside the run's range that have not ended, and whether the run's
-    // end is held (see Actions::setDownloadEndHeld).
-    int alongsideAlive = 0;
+    // The run's joins and the tile workers fetching beside its range: the end of the
+    // range waits until each has finished (asked of the thread itself, so the wait does
+    // not hang on an end whose handler has not run yet).
+    QList<QPointer<QThread>> joinWorkers;
+    QList<QPointer<QThread>> alongsideWorkers;
+    // Set once the end of the range has stopped waiting: later ends of tiles start no join,
+    // the assembly has the pages left.
+    bool rangeEnded = false;
+    // Whether the run's end is held (see Actions::setDownloadEndHeld).
     bool downloadEndHeld = false;
 
     // The connections the tile workers of the current download run share; none when

@@ -5,6 +5,8 @@
 
 #include <new>
 
+#include <QTimer>
+
 #include "app/actionsprivate.h"
 #include "app/pageworker.h"
 #include "app/tileworker.h"
@@ -56,8 +58,9 @@ void Actions::startDownload()
         // joins of an earlier run that are still alive are no longer waited for.
         ++d->joinRun;
         d->joinsStarted.clear();
-        d->joinsAlive = 0;
-        d->alongsideAlive = 0;
+        d->joinWorkers.clear();
+        d->alongsideWorkers.clear();
+        d->rangeEnded = false;
         m_state.AssemblyLimiter = std::make_shared<Limiter>(1);
         d->assemblyStopped = std::make_shared<std::atomic_bool>(false);
     }
@@ -139,7 +142,8 @@ void Actions::ScheduleTile(int page, int tile)
 }
 
 bool Actions::startTileWorker(int page, int tile,
-                              std::function<void(const std::optional<DiskError> &)> onEnd)
+                              std::function<void(const std::optional<DiskError> &)> onEnd,
+                              QThread **started)
 {
     TileWorkerSettings settings;
     settings.limiter = m_state.DownloadLimiter;
@@ -153,6 +157,8 @@ bool Actions::startTileWorker(int page, int tile,
 
     auto *worker = new ISO(TileUrl(m_state.DownloadBaseUrl, page, tile), m_state.RefererUrl,
                            TileFile(m_state.SaveDir, page, tile), page, std::move(settings));
+    if (started)
+        *started = worker;
     return startWorker(worker, std::move(onEnd));
 }
 
@@ -200,10 +206,15 @@ void Actions::fetchAlongside(int firstPage, int lastPage)
             continue;
         for (int tile = 0; tile < m_state.TilesPerPage; ++tile) {
             try {
-                if (startTileWorker(page, tile, [this, run, page](const std::optional<DiskError> &failure) {
+                auto *worker = static_cast<QThread *>(nullptr);
+                const auto started = startTileWorker(
+                    page, tile,
+                    [this, run, page](const std::optional<DiskError> &failure) {
                         alongsideTileEnded(run, page, failure);
-                    }))
-                    ++d->alongsideAlive;
+                    },
+                    &worker);
+                if (started)
+                    d->alongsideWorkers << worker;
             } catch (const std::exception &) {
                 // Left to the refill, as a tile of the range that could not be scheduled.
             }
@@ -215,7 +226,6 @@ void Actions::alongsideTileEnded(quint64 run, int page, const std::optional<Disk
 {
     if (run != d->downloadRun)
         return;
-    --d->alongsideAlive;
     if (failure)
         stopDownload(*failure);
     joinWhenTilesAreIn(page);
@@ -223,7 +233,7 @@ void Actions::alongsideTileEnded(quint64 run, int page, const std::optional<Disk
 
 void Actions::joinWhenTilesAreIn(int page)
 {
-    if (d->joinsStarted.count(page))
+    if (d->rangeEnded || d->joinsStarted.count(page))
         return;
     const int tiles = m_state.TilesPerPage;
     try {
@@ -243,7 +253,7 @@ void Actions::joinWhenTilesAreIn(int page)
         if (startWorker(worker, [this, run = d->joinRun](const std::optional<DiskError> &failure) {
                 earlyJoinEnded(run, failure);
             }))
-            ++d->joinsAlive;
+            d->joinWorkers << worker;
     } catch (const std::exception &) {
         // Not joined now: the assembly at the end of the range starts the page's worker.
     }
@@ -251,10 +261,7 @@ void Actions::joinWhenTilesAreIn(int page)
 
 void Actions::earlyJoinEnded(quint64 run, const std::optional<DiskError> &failure)
 {
-    if (run != d->joinRun)
-        return;
-    --d->joinsAlive;
-    if (!failure)
+    if (run != d->joinRun || !failure)
         return;
     // The folder takes no page image: neither the rest of the download nor an assembly
     // can help, as when the assembly's own worker fails so.
@@ -305,12 +312,24 @@ void Actions::FinishDownload()
         // workers only for those still without an image, one permit among them all.
         const quint64 run = d->downloadRun;
         const quint64 joins = d->joinRun;
+        const auto allFinished = [](const QList<QPointer<QThread>> &workers) {
+            for (const QPointer<QThread> &worker : workers) {
+                if (worker && !worker->isFinished())
+                    return false;
+            }
+            return true;
+        };
+        // Ends of workers wake the wait; the timer wakes it too, so that it never hangs on
+        // an end whose handler runs later.
+        QTimer wakeUp;
+        wakeUp.start(50);
         m_view.waitWithMessagesUntil([&] {
-            return (d->joinsAlive == 0 && d->alongsideAlive == 0 && !d->downloadEndHeld)
+            return (!d->downloadEndHeld && allFinished(d->alongsideWorkers) && allFinished(d->joinWorkers))
                    || run != d->downloadRun || joins != d->joinRun;
         });
         if (run != d->downloadRun || joins != d->joinRun)
             return;
+        d->rangeEnded = true;
     }
     Button3Click();
 }
