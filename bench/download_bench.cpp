@@ -171,10 +171,15 @@ int main(int argc, char **argv)
     const double seconds = downloadDoneAt / 1000.0;
     const double floor = std::ceil(static_cast<double>(totalTiles) / tiles) * 1.0;
 
+    // The floor: one pause of 1 s per request, `tiles` requests at once; over a round
+    // trip, each request also waits for its answer.
+    const double floorWithTrips = floor * (1.0 + roundTripMs / 1000.0);
     std::printf("download %d pages x %d tiles: %.2f s, floor %.0f s (+%.1f%%), peak RSS %.1f MiB, "
-                "threads at most %d, %d connections for %d tile requests\n",
+                "threads at most %d, %d connections for %d tile requests; floor made of %lld tiles, "
+                "%d at once, 1 s pause each; with one round trip a request %.2f s, %+.1f%% over it\n",
                 pages, tiles, seconds, floor, (seconds / floor - 1.0) * 100.0, peakRssKiB() / 1024.0,
-                maxThreads, fakeSite.countConnections(".jpg"), fakeSite.countRequests(".jpg"));
+                maxThreads, fakeSite.countConnections(".jpg"), fakeSite.countRequests(".jpg"), totalTiles,
+                tiles, floorWithTrips, (seconds / floorWithTrips - 1.0) * 100.0);
     std::fflush(stdout);
     std::_Exit(0);
 }

@@ -372,6 +372,10 @@ After each issue:
         <source>--break-on-existing needs --download-archive</source>
         <translation>--break-on-existing 需要 --download-archive</translation>
     </message>
+    <message>
+        <source>After each issue, also print where its time went: initialise, probes, download, assembly, refill.</source>
+        <translation>每期结束后另外显示用时的分布：初始化、探测、下载、组图、补图。</translation>
+    </message>
 </context>
 <context>
     <name>velmora::ConfigFile</name>
@@ -787,14 +791,6 @@ After each issue:
         <translation>没有要下载的内容：范围 %1 到 %2 为空</translation>
     </message>
     <message>
-        <source>page %1 kept in the range: %2</source>
-        <translation>第 %1 页保留在范围内：%2</translation>
-    </message>
-    <message>
-        <source>page %1 is not served (%2)</source>
-        <translation>网站不提供第 %1 页（%2）</translation>
-    </message>
-    <message>
         <source>the site serves no page of the issue</source>
         <translation>网站不提供这一期的任何一页</translation>
     </message>
@@ -813,6 +809,13 @@ After each issue:
     <message>
         <source>the --exec command failed: %1</source>
         <translation>--exec 命令失败：%1</translation>
+    </message>
+</context>
+<context>
+    <name>velmora::IssueTimings</name>
+    <message>
+        <source>time: initialise %1 s, probes %2 s, download %3 s, assembly %4 s, refill %5 s, whole issue %6 s</source>
+        <translation>用时：初始化 %1 秒，探测 %2 秒，下载 %3 秒，组图 %4 秒，补图 %5 秒，整期 %6 秒</translation>
     </message>
 </context>
 <context>
@@ -863,6 +866,14 @@ After each issue:
     <message>
         <source>an empty answer</source>
         <translation>返回的内容为空</translation>
+    </message>
+    <message>
+        <source>page %1 kept in the range: %2</source>
+        <translation>第 %1 页保留在范围内：%2</translation>
+    </message>
+    <message>
+        <source>page %1 is not served (%2)</source>
+        <translation>网站不提供第 %1 页（%2）</translation>
     </message>
 </context>
 <context>

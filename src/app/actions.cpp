@@ -64,14 +64,22 @@ void Actions::reportErrors(const std::function<void()> &handler)
 
 bool Actions::startWorker(StatusWorker *worker, WorkerEnd onEnd, quint64 run)
 {
+    return startWorker(worker, [this, onEnd, run](const std::optional<DiskError> &failure) {
+        (this->*onEnd)(run, failure);
+    });
+}
+
+bool Actions::startWorker(StatusWorker *worker,
+                          std::function<void(const std::optional<DiskError> &)> onEnd)
+{
     connect(worker, &StatusWorker::statusText, this,
             [this](int panel, const QString &text) { m_view.setPanel(panel, text); });
     // Attached before the start, so the end is seen however early it comes. The worker
     // is deleted later than this runs (that call is queued after this one), but the
     // handler may process messages, so its failure is taken first.
-    connect(worker, &QThread::finished, this, [this, worker, onEnd, run] {
+    connect(worker, &QThread::finished, this, [this, worker, onEnd = std::move(onEnd)] {
         const std::optional<DiskError> failure = worker->diskError();
-        reportErrors([this, onEnd, run, &failure] { (this->*onEnd)(run, failure); });
+        reportErrors([&onEnd, &failure] { onEnd(failure); });
     });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
@@ -91,6 +99,11 @@ void Actions::setProxyTicked(bool ticked)
 void Actions::setConnectionReuse(bool reuse)
 {
     d->reuseConnections = reuse;
+}
+
+void Actions::setJoinWhileDownloading(bool join)
+{
+    d->joinWhileDownloading = join;
 }
 
 void Actions::runOffWindowThread(const std::function<void()> &work)

@@ -80,6 +80,21 @@ public:
     // Off, every tile opens a connection of its own: only for measuring what sharing saves.
     void setConnectionReuse(bool reuse);
 
+    // Whether a download run joins each page as soon as all its tiles are on disk, with
+    // the single assembly permit and the stitcher's own pauses, while the later pages are
+    // still being fetched. Off (the window's order), the whole range is fetched first and
+    // assembled after. On, the Assemble press that ends the run waits for those joins and
+    // finds only the pages still unjoined; the refill and its reasons are the same.
+    void setJoinWhileDownloading(bool join);
+    // With joins while downloading, for a front-end that learns only after Download was
+    // pressed which pages the range holds. While held, a run that has fetched its range
+    // waits before its assembly. fetchAlongside fetches the tiles of pages first..last
+    // beside the current run's range, on its permits, and joins each page once its tiles
+    // are in; the run's end waits for them too. The boxes must name the whole range by
+    // the time the hold is released.
+    void setDownloadEndHeld(bool held);
+    void fetchAlongside(int firstPage, int lastPage);
+
     const Pauses &pauses() const { return m_pauses; }
     const SiteConfig &site() const { return m_site; }
 
@@ -106,6 +121,17 @@ private:
     void ScheduleTile(int page, int tile);
     void countDownloadTile();
     void DownloadThreadDone(quint64 run, const std::optional<DiskError> &failure);
+    // A tile worker of `page` has ended: with joins while downloading, starts the page's
+    // join once every tile of it is on disk.
+    void tileEnded(quint64 run, int page, const std::optional<DiskError> &failure);
+    void joinWhenTilesAreIn(int page);
+    // Starts the tile worker of (page, tile) for the current run, left in `started` when
+    // given; false when it could not.
+    bool startTileWorker(int page, int tile,
+                         std::function<void(const std::optional<DiskError> &)> onEnd,
+                         QThread **started = nullptr);
+    void alongsideTileEnded(quint64 run, int page, const std::optional<DiskError> &failure);
+    void earlyJoinEnded(quint64 run, const std::optional<DiskError> &failure);
     // Ends the download run after a file of it could not be written; throws the report.
     [[noreturn]] void stopDownload(const DiskError &failure);
     void CheckBatchComplete();
@@ -126,6 +152,7 @@ private:
     // deleted, when no thread could be made for it.
     using WorkerEnd = void (Actions::*)(quint64, const std::optional<DiskError> &);
     bool startWorker(StatusWorker *worker, WorkerEnd onEnd, quint64 run);
+    bool startWorker(StatusWorker *worker, std::function<void(const std::optional<DiskError> &)> onEnd);
     // Runs `work` on a thread of its own and waits for it with the window processing its
     // messages; what `work` throws passes out here.
     void runOffWindowThread(const std::function<void()> &work);

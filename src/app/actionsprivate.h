@@ -2,7 +2,11 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 
+#include <QList>
+#include <QPointer>
+#include <QThread>
 #include <QtGlobal>
 
 #include "app/actions.h"
@@ -48,6 +52,22 @@ struct Actions::Private
     }
 
     std::shared_ptr<StitcherPool> stitchers;
+
+    // Pages joined while the download goes on (see Actions::setJoinWhileDownloading):
+    // the download run they belong to and the pages whose join has been started in it.
+    bool joinWhileDownloading = false;
+    quint64 joinRun = 0;
+    std::set<int> joinsStarted;
+    // The run's joins and the tile workers fetching beside its range: the end of the
+    // range waits until each has finished (asked of the thread itself, so the wait does
+    // not hang on an end whose handler has not run yet).
+    QList<QPointer<QThread>> joinWorkers;
+    QList<QPointer<QThread>> alongsideWorkers;
+    // Set once the end of the range has stopped waiting: later ends of tiles start no join,
+    // the assembly has the pages left.
+    bool rangeEnded = false;
+    // Whether the run's end is held (see Actions::setDownloadEndHeld).
+    bool downloadEndHeld = false;
 
     // The connections the tile workers of the current download run share; none when
     // every tile is to open its own.

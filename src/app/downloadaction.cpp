@@ -5,7 +5,10 @@
 
 #include <new>
 
+#include <QTimer>
+
 #include "app/actionsprivate.h"
+#include "app/pageworker.h"
 #include "app/tileworker.h"
 #include "core/allocatorarenas.h"
 #include "core/batchplan.h"
@@ -51,6 +54,17 @@ void Actions::startDownload()
     // A new run opens its connections afresh (the proxy may have changed); those of an
     // earlier run close once its last worker has ended.
     d->tileConnections = d->reuseConnections ? std::make_shared<ConnectionPool>() : nullptr;
+    if (d->joinWhileDownloading) {
+        // Pages joined during this run share one permit, as the assembly's pages do; the
+        // joins of an earlier run that are still alive are no longer waited for.
+        ++d->joinRun;
+        d->joinsStarted.clear();
+        d->joinWorkers.clear();
+        d->alongsideWorkers.clear();
+        d->rangeEnded = false;
+        m_state.AssemblyLimiter = std::make_shared<Limiter>(1);
+        d->assemblyStopped = std::make_shared<std::atomic_bool>(false);
+    }
 
     readPageRange();
     const int first = m_state.StartPage;
@@ -104,26 +118,19 @@ void Actions::ScheduleTile(int page, int tile)
 {
     bool countNow = false;
     try {
-        const std::string tileUrl = TileUrl(m_state.DownloadBaseUrl, page, tile);
-        const std::string tileFile = TileFile(m_state.SaveDir, page, tile);
         if (GetFileSize(PageImage(m_state.SaveDir, page)) > 0) {
             countNow = true;
         } else {
-            TileWorkerSettings settings;
-            settings.limiter = m_state.DownloadLimiter;
-            settings.proxyTicked = m_proxyTicked;
-            settings.proxyHost = m_state.ProxyHost;
-            settings.proxyPort = m_state.ProxyPort;
-            settings.pause = m_pauses.afterTileRequest;
-            settings.stopped = d->downloadStopped;
-            settings.connections = d->tileConnections;
-            settings.reports = d->pageReports;
-
-            auto *worker = new ISO(tileUrl, m_state.RefererUrl, tileFile, page, std::move(settings));
-            connect(worker, &ISO::tileFetched, this, [this, page, tile] { m_view.tileFetched(page, tile); });
-            // No thread could be made for it: count the tile all the same so the batch
-            // completes; the refill after assembly fetches it again.
-            if (!startWorker(worker, &Actions::DownloadThreadDone, d->downloadRun))
+            const bool started =
+                d->joinWhileDownloading
+                    ? startTileWorker(page, tile,
+                                      [this, run = d->downloadRun, page](const std::optional<DiskError> &failure) {
+                                          tileEnded(run, page, failure);
+                                      })
+                    : startTileWorker(page, tile, [this, run = d->downloadRun](const std::optional<DiskError> &failure) {
+                          DownloadThreadDone(run, failure);
+                      });
+            if (!started)
                 countNow = true;
         }
     } catch (const std::exception &) {
@@ -133,6 +140,28 @@ void Actions::ScheduleTile(int page, int tile)
     }
     if (countNow)
         countDownloadTile();
+}
+
+bool Actions::startTileWorker(int page, int tile,
+                              std::function<void(const std::optional<DiskError> &)> onEnd,
+                              QThread **started)
+{
+    TileWorkerSettings settings;
+    settings.limiter = m_state.DownloadLimiter;
+    settings.proxyTicked = m_proxyTicked;
+    settings.proxyHost = m_state.ProxyHost;
+    settings.proxyPort = m_state.ProxyPort;
+    settings.pause = m_pauses.afterTileRequest;
+    settings.stopped = d->downloadStopped;
+    settings.connections = d->tileConnections;
+    settings.reports = d->pageReports;
+
+    auto *worker = new ISO(TileUrl(m_state.DownloadBaseUrl, page, tile), m_state.RefererUrl,
+                           TileFile(m_state.SaveDir, page, tile), page, std::move(settings));
+    connect(worker, &ISO::tileFetched, this, [this, page, tile] { m_view.tileFetched(page, tile); });
+    if (started)
+        *started = worker;
+    return startWorker(worker, std::move(onEnd));
 }
 
 void Actions::countDownloadTile()
@@ -155,6 +184,96 @@ void Actions::DownloadThreadDone(quint64 run, const std::optional<DiskError> &fa
     if (failure)
         stopDownload(*failure);
     countDownloadTile();
+}
+
+void Actions::tileEnded(quint64 run, int page, const std::optional<DiskError> &failure)
+{
+    // Joined before the tile is counted: its count may end the batch or the range, and
+    // the end of the range waits for the joins it knows of.
+    if (run == d->downloadRun && !failure)
+        joinWhenTilesAreIn(page);
+    DownloadThreadDone(run, failure);
+}
+
+void Actions::setDownloadEndHeld(bool held)
+{
+    d->downloadEndHeld = held;
+}
+
+void Actions::fetchAlongside(int firstPage, int lastPage)
+{
+    const quint64 run = d->downloadRun;
+    for (int page = firstPage; page <= lastPage; ++page) {
+        if (GetFileSize(PageImage(m_state.SaveDir, page)) > 0)
+            continue;
+        for (int tile = 0; tile < m_state.TilesPerPage; ++tile) {
+            try {
+                auto *worker = static_cast<QThread *>(nullptr);
+                const auto started = startTileWorker(
+                    page, tile,
+                    [this, run, page](const std::optional<DiskError> &failure) {
+                        alongsideTileEnded(run, page, failure);
+                    },
+                    &worker);
+                if (started)
+                    d->alongsideWorkers << worker;
+            } catch (const std::exception &) {
+                // Left to the refill, as a tile of the range that could not be scheduled.
+            }
+        }
+    }
+}
+
+void Actions::alongsideTileEnded(quint64 run, int page, const std::optional<DiskError> &failure)
+{
+    if (run != d->downloadRun)
+        return;
+    if (failure)
+        stopDownload(*failure);
+    joinWhenTilesAreIn(page);
+}
+
+void Actions::joinWhenTilesAreIn(int page)
+{
+    if (d->rangeEnded || d->joinsStarted.count(page))
+        return;
+    const int tiles = m_state.TilesPerPage;
+    try {
+        if (GetFileSize(PageImage(m_state.SaveDir, page)) > 0)
+            return;
+        // Tile files are put in place whole: one that is there is finished, and no
+        // worker of this run writes it again.
+        for (int tile = 0; tile < tiles; ++tile) {
+            if (GetFileSize(TileFile(m_state.SaveDir, page, tile)) <= 0)
+                return;
+        }
+        d->joinsStarted.insert(page);
+        // Numbered in the range as the boxes give it, as the assembly numbers its pages.
+        auto *worker = new mkpic(PageBase(m_state.SaveDir, page), page - startPageBox(), tiles,
+                                 m_state.AssemblyLimiter, d->stitchers, d->assemblyStopped);
+        worker->setReports(d->pageReports, page);
+        connect(worker, &mkpic::pageStitched, this,
+                [this, page](bool written) { m_view.pageStitched(page, written); });
+        if (startWorker(worker, [this, run = d->joinRun](const std::optional<DiskError> &failure) {
+                earlyJoinEnded(run, failure);
+            }))
+            d->joinWorkers << worker;
+    } catch (const std::exception &) {
+        // Not joined now: the assembly at the end of the range starts the page's worker.
+    }
+}
+
+void Actions::earlyJoinEnded(quint64 run, const std::optional<DiskError> &failure)
+{
+    if (run != d->joinRun || !failure)
+        return;
+    // The folder takes no page image: neither the rest of the download nor an assembly
+    // can help, as when the assembly's own worker fails so.
+    ++d->downloadRun;
+    d->downloadStopped->store(true);
+    ++d->joinRun;
+    m_view.setButtonEnabled(MainView::Button::Downpic, true);
+    stopAssembly(*failure);
 }
 
 void Actions::stopDownload(const DiskError &failure)
@@ -194,6 +313,30 @@ void Actions::FinishDownload()
     m_view.stageReached(RunStage::DownloadFinished);
     m_view.setButtonEnabled(MainView::Button::Downpic, true);
     m_view.waitWithMessages(m_pauses.beforeAutoPressMs);
+    if (d->joinWhileDownloading) {
+        // The pages being joined are left to their workers: the assembly then starts
+        // workers only for those still without an image, one permit among them all.
+        const quint64 run = d->downloadRun;
+        const quint64 joins = d->joinRun;
+        const auto allFinished = [](const QList<QPointer<QThread>> &workers) {
+            for (const QPointer<QThread> &worker : workers) {
+                if (worker && !worker->isFinished())
+                    return false;
+            }
+            return true;
+        };
+        // Ends of workers wake the wait; the timer wakes it too, so that it never hangs on
+        // an end whose handler runs later.
+        QTimer wakeUp;
+        wakeUp.start(50);
+        m_view.waitWithMessagesUntil([&] {
+            return (!d->downloadEndHeld && allFinished(d->alongsideWorkers) && allFinished(d->joinWorkers))
+                   || run != d->downloadRun || joins != d->joinRun;
+        });
+        if (run != d->downloadRun || joins != d->joinRun)
+            return;
+        d->rangeEnded = true;
+    }
     Button3Click();
 }
 

@@ -168,6 +168,9 @@ CommandLine::CommandLine()
               QStringLiteral("FILE"))
     , m_quiet(QStringList() << QStringLiteral("q") << QStringLiteral("quiet"),
               tr("Print nothing but errors."))
+    , m_verbose(QStringList() << QStringLiteral("v") << QStringLiteral("verbose"),
+                tr("After each issue, also print where its time went: initialise, "
+                   "probes, download, assembly, refill."))
     // For the test suite only, hidden from --help: the fixed pauses (1000 ms after each
     // tile request, 2000 ms before each automatic press, ...) shrink to almost nothing.
     , m_testPauses(QStringLiteral("test-pauses"))
@@ -201,7 +204,7 @@ CommandLine::CommandLine()
     m_parser.setApplicationDescription(tr(Description));
     m_listed = {m_first, m_last, m_proxy, m_systemProxy, m_cbz, m_pdf, m_epub, m_writeInfo,
                 m_output, m_input, m_archive, m_errorFile, m_simulate, m_quiet,
-                m_testPauses, m_help, m_version, m_completion};
+                m_verbose, m_testPauses, m_help, m_version, m_completion};
     // Sign-in, settings and what follows an issue.
     m_listed += {m_cookies, m_exec, m_breakOnExisting, m_configLocation, m_ignoreConfig};
     m_parser.addOptions(m_listed);
@@ -248,6 +251,7 @@ CommandLine::Mode CommandLine::parse(const QStringList &givenArguments)
     m_options.books.pdf = m_parser.isSet(m_pdf);
     m_options.books.epub = m_parser.isSet(m_epub);
     m_options.quiet = m_parser.isSet(m_quiet);
+    m_options.verbose = m_parser.isSet(m_verbose);
     m_options.testPauses = m_parser.isSet(m_testPauses);
     m_options.outputDir = m_parser.isSet(m_output) ? m_parser.value(m_output) : QDir::currentPath();
     if (m_options.outputDir.isEmpty()) {
@@ -278,8 +282,8 @@ CommandLine::Mode CommandLine::parse(const QStringList &givenArguments)
         // The window has boxes for everything else; only packing goes beyond it.
         // What the configuration file says for runs without a window is left for them.
         for (const QCommandLineOption *option :
-             {&m_first, &m_last, &m_proxy, &m_systemProxy, &m_output, &m_quiet, &m_archive,
-              &m_errorFile, &m_simulate, &m_writeInfo, &m_exec, &m_breakOnExisting}) {
+             {&m_first, &m_last, &m_proxy, &m_systemProxy, &m_output, &m_quiet, &m_verbose,
+              &m_archive, &m_errorFile, &m_simulate, &m_writeInfo, &m_exec, &m_breakOnExisting}) {
             if (m_givenHere.contains(option->names().constLast())) {
                 m_error = tr("--%1 needs an address to download; without one the "
                              "window opens, where only --cbz, --pdf, --epub and --cookies apply")

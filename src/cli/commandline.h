@@ -27,6 +27,7 @@ struct CliOptions
     BookChoice books;          // --cbz, --pdf, --epub
     QString outputDir;         // --output, or the current directory
     bool quiet = false;
+    bool verbose = false;      // --verbose: where each issue's time went
     bool testPauses = false;   // hidden --test-pauses
 
     // Sign-in, settings and what follows an issue.
@@ -101,6 +102,7 @@ private:
     QCommandLineOption m_output;
     QCommandLineOption m_input;
     QCommandLineOption m_quiet;
+    QCommandLineOption m_verbose;
     QCommandLineOption m_testPauses;
     QCommandLineOption m_help;
     QCommandLineOption m_version;

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <exception>
 #include <map>
+#include <optional>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include <QCoreApplication>
@@ -25,6 +27,7 @@
 #include "cli/dryrun.h"
 #include "cli/execcommand.h"
 #include "cli/issueinfo.h"
+#include "cli/issuetimings.h"
 #include "cli/pageprobe.h"
 #include "cli/progressline.h"
 #include "cli/queuefiles.h"
@@ -68,6 +71,9 @@ struct HeadlessRun::Issue
                                             pausesFor(options.testPauses)))
     {
         actions->setProxyTicked(options.systemProxy);
+        // Nobody watches the window's order here: each page is joined while the next
+        // ones download.
+        actions->setJoinWhileDownloading(true);
         QObject::connect(actions.get(), &Actions::workerStarted, actions.get(),
                          [this](QThread *worker) { workers << worker; });
     }
@@ -86,6 +92,7 @@ struct HeadlessRun::Issue
     std::set<int> pagesDone;
     std::map<int, std::set<int>> tilesOnDisk;
     QList<QPointer<QThread>> workers;
+    IssueTimings timings;
 };
 
 HeadlessRun::HeadlessRun(CliOptions options, QObject *parent)
@@ -158,7 +165,8 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
 
     issue.state.AppDir = m_options.outputDir.toStdString() + "/";
     view.setBoxText(MainView::Box::ISBN, address);
-    view.onStage = [&issue](const QString &text) {
+    view.onStage = [this, &issue](const QString &text) {
+        issue.timings.stage(text);
         countPagesDone(issue);
         issue.progress.stage(text);
     };
@@ -217,6 +225,7 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
         return fail(ExitUnreadable, ErrorMessage(e));
     }
     m_stage = Stage::Idle;
+    issue.timings.initialiseEnded();
     if (StopSignal::flag())
         exitStopped();
 
@@ -257,55 +266,130 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
         return ExitComplete;
     }
 
-    // Page 0 and page N are the issue's only when the site serves them. A stop meanwhile
-    // waits for the probes' ends: each writes its tile whole or not at all.
-    QStringList probeNotes, leftOut;
+    // Page 0 and page N are the issue's only when the site serves them. The site is asked
+    // about them while the pages certain to be in the range download; until it has
+    // answered, their end stays held and the stage texts wait. A stop meanwhile waits
+    // for the probes' ends: each writes its tile whole or not at all.
     const PageProbe probe(issue.state, pausesFor(m_options.testPauses), m_options.systemProxy);
-    try {
-        for (const bool atStart : {true, false}) {
-            if (!(atStart ? probeFirst : probeLast))
-                continue;
-            const int page = atStart ? 0 : pageCount;
-            QString why;
-            if (probe.serves(page, why)) {
-                if (!why.isEmpty())
-                    probeNotes << tr("page %1 kept in the range: %2").arg(QString::number(page), why);
-                continue;
-            }
-            leftOut << tr("page %1 is not served (%2)").arg(QString::number(page), why);
-            if (atStart)
-                issue.first = 1;
-            else
-                issue.last = pageCount - 1;
+    const int innerFirst = probeFirst ? 1 : issue.first;
+    const int innerLast = probeLast ? pageCount - 1 : issue.last;
+    const bool probeMeanwhile = (probeFirst || probeLast) && innerFirst <= innerLast;
+    EndProbes ends{issue.first, issue.last, {}, {}};
+    issue.timings.probesStarted();
+    if (!probeMeanwhile) {
+        try {
+            ends = ProbeEnds(probe, issue.first, issue.last, pageCount, probeFirst, probeLast);
+        } catch (const DiskError &e) {
+            return fail(ExitUsage, ErrorMessage(e));
         }
-    } catch (const DiskError &e) {
-        return fail(ExitUsage, ErrorMessage(e));
+        issue.timings.probesEnded();
+        if (StopSignal::flag())
+            exitStopped();
+        if (ends.first > ends.last)
+            return fail(ExitUnreadable, tr("the site serves no page of the issue"));
     }
-    if (StopSignal::flag())
-        exitStopped();
-    if (issue.first > issue.last)
-        return fail(ExitUnreadable, tr("the site serves no page of the issue"));
-    view.setBoxText(MainView::Box::Edit4, QString::number(issue.first));
-    view.setBoxText(MainView::Box::Edit7, QString::number(issue.last + 1));
-    // In place of the window's invitation to click: what Initialise found.
-    progress.note(tr("pages %1 to %2 (共%3页), %4 tiles per page, into \"%5\"")
-                      .arg(QString::number(issue.first), QString::number(issue.last), QString::number(pageCount),
-                           QString::number(issue.state.TilesPerPage), QString::fromStdString(issue.state.SaveDir))
-                  + (leftOut.isEmpty() ? QString() : QStringLiteral("; ") + leftOut.join(QStringLiteral("; "))));
-    for (const QString &note : std::as_const(probeNotes))
-        progress.note(note);
-    progress.setRange(issue.last - issue.first + 1, issue.state.TilesPerPage);
-    findPagesOnDisk(issue);
+    // What Initialise found and the probes said, in place of the window's invitation to
+    // click: the first line names each end page left out and why.
+    const auto announceRange = [&] {
+        issue.first = ends.first;
+        issue.last = ends.last;
+        view.setBoxText(MainView::Box::Edit4, QString::number(issue.first));
+        view.setBoxText(MainView::Box::Edit7, QString::number(issue.last + 1));
+        progress.note(tr("pages %1 to %2 (共%3页), %4 tiles per page, into \"%5\"")
+                          .arg(QString::number(issue.first), QString::number(issue.last), QString::number(pageCount),
+                               QString::number(issue.state.TilesPerPage), QString::fromStdString(issue.state.SaveDir))
+                      + (ends.leftOut.isEmpty() ? QString()
+                                                : QStringLiteral("; ") + ends.leftOut.join(QStringLiteral("; "))));
+        for (const QString &note : std::as_const(ends.notes))
+            progress.note(note);
+        progress.setRange(issue.last - issue.first + 1, issue.state.TilesPerPage);
+        findPagesOnDisk(issue);
+    };
+    if (probeMeanwhile)
+        findPagesOnDisk(issue);
+    else
+        announceRange();
     countPagesDone(issue);
+
+    QObject probesContext;
+    std::thread probing;
+    // Until the probes have answered, the progress keeps the count it started with.
+    bool rangeKnown = !probeMeanwhile;
+    QStringList heldStages;
+    std::optional<QString> probeFailure;
+    const auto releaseStages = [&] {
+        view.onStage = [this, &issue](const QString &text) {
+            issue.timings.stage(text);
+            countPagesDone(issue);
+            issue.progress.stage(text);
+        };
+        for (const QString &text : std::as_const(heldStages))
+            progress.stage(text);
+    };
+    if (probeMeanwhile) {
+        m_stage = Stage::Initialising;
+        view.onStage = [&issue, &heldStages](const QString &text) {
+            issue.timings.stage(text);
+            heldStages << text;
+        };
+        view.setBoxText(MainView::Box::Edit4, QString::number(innerFirst));
+        view.setBoxText(MainView::Box::Edit7, QString::number(innerLast + 1));
+        issue.actions->setDownloadEndHeld(true);
+        probing = std::thread([&, first = issue.first, last = issue.last] {
+            EndProbes found;
+            std::exception_ptr failure;
+            try {
+                found = ProbeEnds(probe, first, last, pageCount, probeFirst, probeLast);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            QMetaObject::invokeMethod(&probesContext, [&, found, failure] {
+                issue.timings.probesEnded();
+                try {
+                    if (failure)
+                        std::rethrow_exception(failure);
+                } catch (const std::exception &e) {
+                    probeFailure = ErrorMessage(e);
+                    releaseStages();
+                    view.showError(*probeFailure);
+                    // A run waiting for the probes goes on to its end, which ends the wait above.
+                    issue.actions->setDownloadEndHeld(false);
+                    return;
+                }
+                ends = found;
+                announceRange();
+                releaseStages();
+                rangeKnown = true;
+                if (issue.first < innerFirst)
+                    issue.actions->fetchAlongside(issue.first, innerFirst - 1);
+                if (issue.last > innerLast)
+                    issue.actions->fetchAlongside(innerLast + 1, issue.last);
+                issue.actions->setDownloadEndHeld(false);
+                if (StopSignal::flag())
+                    exitStopped();
+                m_stage = Stage::Working;
+            }, Qt::QueuedConnection);
+        });
+    }
+    const struct JoinProbes
+    {
+        std::thread &thread;
+        ~JoinProbes()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joinProbes{probing};
 
     QTimer refresh;
     refresh.setInterval(RefreshMs);
     // A run that has no worker left and no end text for this long has stalled; a
     // script waiting for it would wait for ever.
     QElapsedTimer idle;
-    connect(&refresh, &QTimer::timeout, this, [this, &issue, &idle] {
+    connect(&refresh, &QTimer::timeout, this, [this, &issue, &idle, &rangeKnown] {
         issue.workers.removeAll(QPointer<QThread>());
-        issue.progress.refresh();
+        if (rangeKnown)
+            issue.progress.refresh();
         if (!issue.workers.isEmpty()) {
             idle.invalidate();
         } else if (!idle.isValid()) {
@@ -317,7 +401,9 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
     refresh.start();
 
     // Download; the actions go on by themselves (refill included) until an end text.
-    m_stage = Stage::Working;
+    if (!probeMeanwhile)
+        m_stage = Stage::Working;
+    issue.timings.downloadStarted();
     try {
         issue.actions->downpicClick();
     } catch (const std::exception &e) {
@@ -326,6 +412,10 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
     while (view.outcome() == CliView::Outcome::Running)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     refresh.stop();
+    issue.timings.ended();
+    countPagesDone(issue);
+    if (m_options.verbose)
+        progress.note(issue.timings.line());
     // Nothing of this issue may go on fetching while the next one runs.
     stopWorkers(issue);
     const std::map<int, bool> joins = issue.actions->pageJoins();
@@ -349,7 +439,8 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
             reason += QStringLiteral("; ") + CookieFile::signInHint();
             return ExitUnreadable;
         }
-        return ExitIncomplete;
+        // The folder took no probe's tile: as when the probes are asked first.
+        return probeFailure ? ExitUsage : ExitIncomplete;
     }
     progress.finish();
 

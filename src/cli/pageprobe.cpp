@@ -1,6 +1,8 @@
 #include "cli/pageprobe.h"
 
 #include <cstdio>
+#include <exception>
+#include <thread>
 
 #include "app/errormessage.h"
 #include "core/error.h"
@@ -62,6 +64,56 @@ bool PageProbe::serves(int page, QString &why) const
                 return true;
         }
     }
+}
+
+EndProbes ProbeEnds(const PageProbe &probe, int first, int last, int pageCount, bool probeFirst,
+                    bool probeLast)
+{
+    struct End
+    {
+        bool asked = false;
+        bool served = true;
+        QString why;
+        std::exception_ptr failure;
+    } ends[2];
+    const auto ask = [&probe](End &end, int page) {
+        try {
+            end.served = probe.serves(page, end.why);
+        } catch (...) {
+            end.failure = std::current_exception();
+        }
+    };
+    ends[0].asked = probeFirst;
+    ends[1].asked = probeLast;
+    // Each end is one paced request: asked side by side, the two pauses overlap.
+    std::thread lastEnd;
+    if (probeLast)
+        lastEnd = std::thread([&] { ask(ends[1], pageCount); });
+    if (probeFirst)
+        ask(ends[0], 0);
+    if (lastEnd.joinable())
+        lastEnd.join();
+
+    EndProbes result{first, last, {}, {}};
+    for (int i = 0; i < 2; ++i) {
+        End &end = ends[i];
+        if (!end.asked)
+            continue;
+        if (end.failure)
+            std::rethrow_exception(end.failure);
+        const int page = i == 0 ? 0 : pageCount;
+        if (end.served) {
+            if (!end.why.isEmpty())
+                result.notes << PageProbe::tr("page %1 kept in the range: %2").arg(QString::number(page), end.why);
+            continue;
+        }
+        result.leftOut << PageProbe::tr("page %1 is not served (%2)").arg(QString::number(page), end.why);
+        if (i == 0)
+            result.first = 1;
+        else
+            result.last = pageCount - 1;
+    }
+    return result;
 }
 
 } // namespace velmora

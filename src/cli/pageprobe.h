@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 
 #include "app/actions.h"
 #include "app/appstate.h"
@@ -30,5 +31,20 @@ private:
     Pauses m_pauses;
     bool m_systemProxy;
 };
+
+// What asking for both ends of an issue found: the range they leave, and a note on each
+// end asked about, page 0's first.
+struct EndProbes
+{
+    int first = 0;
+    int last = 0;
+    QStringList notes;    // end pages kept although the site's answer was a failure, and why
+    QStringList leftOut;  // end pages the site does not serve, and why
+};
+
+// Asks `probe` about page 0 (when `probeFirst`) and page `pageCount` (when `probeLast`),
+// both at once, and narrows first..last to the pages the site serves. Throws DiskError.
+EndProbes ProbeEnds(const PageProbe &probe, int first, int last, int pageCount, bool probeFirst,
+                    bool probeLast);
 
 } // namespace velmora

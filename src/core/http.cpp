@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <chrono>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -432,10 +433,12 @@ bool fileExists(const std::string &path)
     return !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
-void pauseAfterRequest(const TileRequest &request)
+// The pause runs from the moment the answer is in: checking and putting the file in
+// place (a sync to the disk) happen within it instead of on top of it.
+void pauseAfterRequest(const TileRequest &request, std::chrono::steady_clock::time_point answered)
 {
     if (request.pause.count() > 0)
-        std::this_thread::sleep_for(request.pause);
+        std::this_thread::sleep_until(answered + request.pause);
 }
 
 // One GET of the tile into its file, then the pause, whatever the outcome of the GET.
@@ -443,8 +446,10 @@ void fetchTileOnce(Transfer &transfer, const TileRequest &request)
 {
     // A folder that refuses the temporary file stops this before any request is made.
     AtomicFile file(request.file);
+    std::optional<std::chrono::steady_clock::time_point> answered;
     try {
         const long status = transfer.perform(file);
+        answered = std::chrono::steady_clock::now();
         if (status < 200 || status > 299)
             throw transfer.failure(Error(ErrorKind::HttpStatus, {std::to_string(status)}, status));
         if (file.size() > 0) {
@@ -461,10 +466,10 @@ void fetchTileOnce(Transfer &transfer, const TileRequest &request)
         file.commit();
     } catch (...) {
         file.discard();
-        pauseAfterRequest(request);
+        pauseAfterRequest(request, answered.value_or(std::chrono::steady_clock::now()));
         throw;
     }
-    pauseAfterRequest(request);
+    pauseAfterRequest(request, *answered);
 }
 
 } // namespace

@@ -111,7 +111,8 @@ struct TileRequest
 // Accept/Referer/User-Agent/Connection headers. The body is streamed to a temporary
 // file beside the tile file and renamed into place only when it is empty or a complete
 // JPEG image (CheckTile), so a tile file is whole or not there at all.
-// Every request is followed by `pause`, whether it succeeded or failed.
+// Every request is followed by `pause`, whether it succeeded or failed, counted from
+// the moment its answer is in (checking and saving the tile happen within it).
 // Throws Error naming the tile: a final status outside 2xx (code() is the status), a
 // body that is not a complete JPEG (code() is the status, the message says why), a
 // transfer that failed or was too slow (code() is the CURLcode). Throws DiskError

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <signal.h>
@@ -225,10 +226,11 @@ TEST(HeadlessRun, FailingTilesHealAndTheIssueEndsStitchedAndPacked)
     for (int page = 1; page <= 8; ++page)
         expectStitched(pageFile(issueDir, page), issue, page);
 
-    // The requests of the window's run: the reader page, the layout query, the first
-    // tile of page 0 (not served) and of page 8 (kept), then every tile of the range
-    // until it came. A failed tile alone is asked for again; a truncated one is saved,
-    // fails its page's stitch, and the page is fetched again.
+    // The requests of the window's run: the reader page, the layout query, then the
+    // first tile of page 0 (not served) and of page 8 (kept), asked while the pages
+    // between download, and every tile of the range until it came. A failed tile alone
+    // is asked for again; a truncated one is saved, fails its page's stitch, and the page
+    // is fetched again.
     const std::vector<site::LoggedRequest> log = fakeSite.requests();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[0].method, "GET");
@@ -242,8 +244,8 @@ TEST(HeadlessRun, FailingTilesHealAndTheIssueEndsStitchedAndPacked)
         ++asked[log[i].path.substr(log[i].path.rfind('/') + 1)];
     }
     EXPECT_EQ(asked.size(), 8u * 12u + 1u) << "tiles outside the range, or some never asked for";
-    EXPECT_EQ(log[2].path.substr(log[2].path.rfind('/') + 1), "0000_1_1.jpg");
-    EXPECT_EQ(log[3].path.substr(log[3].path.rfind('/') + 1), "0008_1_1.jpg");
+    EXPECT_EQ(asked["0000_1_1.jpg"], 1);
+    EXPECT_EQ(asked["0008_1_1.jpg"], 1);
     std::map<std::string, int> expected;
     for (const auto &fault : scenario.faults)
         expected[fault.tile] = fault.times + 1;
@@ -314,6 +316,40 @@ TEST(HeadlessRun, TilesComeOverKeptConnections)
         expectStitched(pageFile(out.file(IssueFolder), page), issue, page);
     EXPECT_EQ(fakeSite.countRequests(".jpg"), 5 * 12);
     EXPECT_LE(fakeSite.countConnections(".jpg"), 12);
+}
+
+// Without a window nobody waits for the whole range before the first page is joined:
+// the site keeps the last tile of page 4 back until page 1's image is in the folder,
+// which in the window's order would come only after that tile.
+TEST(HeadlessRun, APageIsJoinedWhileTheLaterPagesDownload)
+{
+    const site::Issue issue = smallIssue();
+    site::Scenario scenario;
+    scenario.issues = {issue};
+    site::FakeSite fakeSite(scenario);
+    TempDir out;
+    const std::string firstPage = pageFile(out.file(IssueFolder), 1);
+    std::atomic<int> heldTiles{0};
+    std::atomic<bool> joinedMeanwhile{false};
+    fakeSite.setTileHold([&](const std::string &tile) {
+        if (tile != "0004_4_3.jpg" || heldTiles++ > 0)
+            return;
+        // Bounded, so that the window's order fails here instead of hanging.
+        for (int i = 0; i < 6000 && !fs::exists(firstPage); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        joinedMeanwhile = fs::exists(firstPage);
+    });
+    fakeSite.start(0);
+
+    const Outcome run = runDownloader(fakeSite, {QStringLiteral("--first"), QStringLiteral("1"),
+                                                 QStringLiteral("--last"), QStringLiteral("4"),
+                                                 QStringLiteral("--output"), q(out.path()),
+                                                 q(fakeSite.readerUrl(issue.itemId))});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(heldTiles, 1);
+    EXPECT_TRUE(joinedMeanwhile) << "page 1 was not joined while a tile of page 4 was outstanding";
+    EXPECT_EQ(fakeSite.countRequests(".jpg"), 4 * 12);
+    expectOnlyStitchedPages(out.file(IssueFolder), issue, 1, 4);
 }
 
 TEST(HeadlessRun, ATileThatNeverComesEndsWithStatusOneAndNamesThePage)

@@ -273,6 +273,9 @@ struct FakeSite::Private
     std::vector<LoggedRequest> log;
     std::function<void(const LoggedRequest &)> logger;
 
+    mutable std::mutex holdMutex;
+    std::function<void(const std::string &)> tileHold;
+
     std::mutex jpegMutex;
     std::map<JpegKey, std::shared_ptr<const std::string>> jpegs;
 
@@ -429,6 +432,13 @@ struct FakeSite::Private
             response.status = 404;
             return;
         }
+        std::function<void(const std::string &)> hold;
+        {
+            std::lock_guard lock(holdMutex);
+            hold = tileHold;
+        }
+        if (hold)
+            hold(tile->fileName);
         if ((!current->requiredReferer.empty()
              && request.get_header_value("Referer") != current->requiredReferer)
             || (!current->requiredUserAgent.empty()
@@ -660,6 +670,12 @@ void FakeSite::setRequestLogger(std::function<void(const LoggedRequest &)> logge
 {
     std::lock_guard lock(d->logMutex);
     d->logger = std::move(logger);
+}
+
+void FakeSite::setTileHold(std::function<void(const std::string &fileName)> hold)
+{
+    std::lock_guard lock(d->holdMutex);
+    d->tileHold = std::move(hold);
 }
 
 } // namespace velmora::site

@@ -163,6 +163,12 @@ public:
     // server's threads, one call at a time).
     void setRequestLogger(std::function<void(const LoggedRequest &)> logger);
 
+    // Called with the file name of every tile asked for (e.g. "0004_4_3.jpg") before its
+    // answer is worked out, from the server's thread of that request and with no lock of
+    // the site held: a test can keep one tile's answer back there until something it
+    // waits for has happened, while the other requests go on.
+    void setTileHold(std::function<void(const std::string &fileName)> hold);
+
 private:
     struct Private;
     std::unique_ptr<Private> d;
