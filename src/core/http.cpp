@@ -119,6 +119,9 @@ struct ConnectionPoolAccess
     static void giveBack(ConnectionPool &pool, EasyHandle handle)
     {
         curl_easy_setopt(handle.get(), CURLOPT_COOKIELIST, "ALL");
+        // libcurl before 8.0 forgets the list of cookie files in curl_easy_reset without
+        // freeing it; emptying the list first frees it (a null cookie file does that).
+        curl_easy_setopt(handle.get(), CURLOPT_COOKIEFILE, static_cast<char *>(nullptr));
         curl_easy_reset(handle.get());
         std::lock_guard lock(pool.d->idleMutex);
         if (pool.d->idle.size() < pool.d->maxIdle)
