@@ -42,11 +42,14 @@ for wrapper in plain timeout; do
     tmp=$scratch/$wrapper-$interrupts
     log=$scratch/$wrapper-$interrupts.log
     mkdir -p "$tmp"
+    mkdir -m 700 "$tmp-runtime"
     command=("$run")
     [[ $wrapper == timeout ]] && command=(timeout 1500 "$run")
     # setsid execs in place (this background command leads no group), so its process id
     # is the session's and the process group's.
-    env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR="$tmp" BUILD_DIR="$build" \
+    # A runtime folder of its own, as a desktop session gives (Qt makes one in TMPDIR
+    # otherwise).
+    env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR="$tmp" XDG_RUNTIME_DIR="$tmp-runtime" BUILD_DIR="$build" \
       setsid "${command[@]}" </dev/null >"$log" 2>&1 &
     sid=$!
     if ! wait_for window_up; then
