@@ -46,11 +46,13 @@ for wrapper in plain timeout; do
     command=("$run")
     [[ $wrapper == timeout ]] && command=(timeout 1500 "$run")
     # setsid execs in place (this background command leads no group), so its process id
-    # is the session's and the process group's.
-    # A runtime folder of its own, as a desktop session gives (Qt makes one in TMPDIR
+    # is the session's and the process group's. SIGINT, which a background command starts
+    # with ignored, is handed on as a terminal's shell hands it on: at its default. A
+    # runtime folder of its own, as a desktop session gives (Qt makes one in TMPDIR
     # otherwise).
     env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR="$tmp" XDG_RUNTIME_DIR="$tmp-runtime" BUILD_DIR="$build" \
-      setsid "${command[@]}" </dev/null >"$log" 2>&1 &
+      setsid perl -e '$SIG{INT} = $SIG{QUIT} = "DEFAULT"; exec @ARGV or die "$ARGV[0]: $!\n"' \
+      "${command[@]}" </dev/null >"$log" 2>&1 &
     sid=$!
     if ! wait_for window_up; then
       fail "the window did not start; scripts/run said:"
