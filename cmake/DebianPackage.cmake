@@ -27,4 +27,34 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
   "libproxy1-plugin-gsettings, libproxy1-plugin-kconfig, fonts-wqy-microhei | fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
+# The same package from the same commit, whoever builds it where and when: the folders
+# made on installing have one mode whatever the builder's umask, and the times in the
+# archive are SOURCE_DATE_EPOCH -- as the environment gives it, else the time of the last
+# commit (read when configuring, and handed to cpack by the file below). scripts/build
+# exports it for the build as well, where Qt's resource compiler writes it in place of
+# the files' times.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(VELMORA_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+if(VELMORA_SOURCE_DATE_EPOCH STREQUAL "")
+  find_package(Git QUIET)
+  if(Git_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+      OUTPUT_VARIABLE VELMORA_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+      RESULT_VARIABLE _git_result ERROR_QUIET)
+    if(NOT _git_result EQUAL 0)
+      set(VELMORA_SOURCE_DATE_EPOCH "")
+    endif()
+  endif()
+endif()
+set(_cpack_project ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
+file(CONFIGURE OUTPUT ${_cpack_project} CONTENT [[
+# Made by cmake/DebianPackage.cmake: the date of the package's files.
+if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "" AND NOT "@VELMORA_SOURCE_DATE_EPOCH@" STREQUAL "")
+  set(ENV{SOURCE_DATE_EPOCH} "@VELMORA_SOURCE_DATE_EPOCH@")
+endif()
+]] @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${_cpack_project})
+
 include(CPack)

@@ -126,8 +126,8 @@ struct ConnectionPoolAccess
     static void giveBack(ConnectionPool &pool, EasyHandle handle)
     {
         curl_easy_setopt(handle.get(), CURLOPT_COOKIELIST, "ALL");
-        // curl_easy_reset leaves a cookie file name that was never read behind (and
-        // leaks it); NULL drops the names and switches the cookie engine off.
+        // libcurl before 8.0 forgets the list of cookie files in curl_easy_reset without
+        // freeing it; emptying the list first frees it (a null cookie file does that).
         curl_easy_setopt(handle.get(), CURLOPT_COOKIEFILE, static_cast<char *>(nullptr));
         curl_easy_reset(handle.get());
         std::lock_guard lock(pool.d->idleMutex);

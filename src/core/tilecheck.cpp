@@ -13,7 +13,7 @@ TileCheck defect(TileDefect kind, std::string reason, std::string detail = {}) n
     try {
         return TileCheck{kind, std::move(reason), std::move(detail)};
     } catch (...) {
-        return TileCheck{kind, {}};
+        return TileCheck{kind, {}, {}};
     }
 }
 

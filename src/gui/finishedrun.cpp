@@ -33,17 +33,20 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // The form is read for these two events only: the panel also gets events (Hide)
+        // while the form is being destroyed, after the form's own members are gone.
         auto *panel = static_cast<QLabel *>(watched);
-        const QString folder = issueFolder(m_form);
         switch (event->type()) {
         case QEvent::ToolTip:
             // Asked when the pointer rests: the folder of the issue now open.
-            panel->setToolTip(folder);
+            panel->setToolTip(issueFolder(m_form));
             break;
-        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonDblClick: {
+            const QString folder = issueFolder(m_form);
             if (!folder.isEmpty() && QDir(folder).exists())
                 QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
             return true;
+        }
         default:
             break;
         }

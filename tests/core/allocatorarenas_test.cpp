@@ -76,12 +76,31 @@ long residentKiB()
     return kib;
 }
 
+// A sanitizer puts an allocator of its own in place of the C library's: then there are no
+// arenas to bound and nothing these tests could see.
+bool sanitizerAllocator()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
 } // namespace
 
 // Memory freed inside an arena, with a block still in use above it, stays resident until
 // it is handed back; then it goes.
 TEST(AllocatorArenas, FreedMemoryGoesBackToTheSystem)
 {
+    if (sanitizerAllocator())
+        GTEST_SKIP() << "built with a sanitizer, whose allocator replaces the C library's";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -142,6 +161,8 @@ private:
 // MALLOC_ARENA_MAX is kept; without a bound they get one each.
 TEST(AllocatorArenas, BoundHoldsWhileManyThreadsAllocate)
 {
+    if (sanitizerAllocator())
+        GTEST_SKIP() << "built with a sanitizer, whose allocator replaces the C library's";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     constexpr int Threads = 8;
     struct Row

@@ -3,10 +3,10 @@
 # copyright and changelog under /usr, nothing of the tests or the demo site, library
 # dependencies found in the program, Qt's Wayland platform, and the desktop's proxy
 # plugins recommended. Then lintian checks it against Debian's policy: no error and no
-# warning.
+# warning, and in a hardened build (HARDENED=ON) no hardening tag.
 #
 #   cmake -DBUILD_DIR=<build> -DOUT=<scratch folder> -DCPACK=<cpack> -DDPKG_DEB=<dpkg-deb>
-#         -DLINTIAN=<lintian> -DVERSION=<x.y> -P check_deb.cmake
+#         -DLINTIAN=<lintian> -DVERSION=<x.y> [-DHARDENED=ON] -P check_deb.cmake
 foreach(_var BUILD_DIR OUT CPACK DPKG_DEB LINTIAN VERSION)
   if(NOT DEFINED ${_var})
     message(FATAL_ERROR "${_var} is not set")
@@ -126,10 +126,13 @@ if(_problems)
   message(FATAL_ERROR "${_problems}\ndpkg-deb -I:\n${_info}")
 endif()
 
-# Overrides, each with its reason, are in the package itself.
-execute_process(COMMAND "${LINTIAN}" --fail-on error,warning --tag-display-limit 0 "${_debs}"
+# Overrides, each with its reason, are in the package itself. Of the informational tags,
+# those of a program built without hardening (hardening-no-bindnow, -fortify-functions,
+# -relro, -pie) count as faults too, unless the build is a sanitizer's.
+execute_process(COMMAND "${LINTIAN}" -I --fail-on error,warning --tag-display-limit 0 "${_debs}"
   RESULT_VARIABLE _result OUTPUT_VARIABLE _output ERROR_VARIABLE _output)
-if(NOT _result EQUAL 0 OR _output MATCHES "(^|\n)[EW]: ")
+if(NOT _result EQUAL 0 OR _output MATCHES "(^|\n)[EW]: "
+   OR (HARDENED AND _output MATCHES "(^|\n)[EWI]: [^\n]* hardening-"))
   message(FATAL_ERROR "lintian finds fault with ${_debs} (${_result}):\n${_output}")
 endif()
 file(REMOVE_RECURSE "${OUT}")
