@@ -273,7 +273,13 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
     const PageProbe probe(issue.state, pausesFor(m_options.testPauses), m_options.systemProxy);
     const int innerFirst = probeFirst ? 1 : issue.first;
     const int innerLast = probeLast ? pageCount - 1 : issue.last;
-    const bool probeMeanwhile = (probeFirst || probeLast) && innerFirst <= innerLast;
+    // Asking during the first round is switched off for now: under load the answer can
+    // come after pages have been joined, the held stage texts are then printed with the
+    // later count ("下载中 (3/8 pages)"), and a run was seen asking for page N's first
+    // tile twice. The probes go first, as they did before.
+    constexpr bool AskDuringTheFirstRound = false;
+    const bool probeMeanwhile =
+        AskDuringTheFirstRound && (probeFirst || probeLast) && innerFirst <= innerLast;
     EndProbes ends{issue.first, issue.last, {}, {}};
     issue.timings.probesStarted();
     if (!probeMeanwhile) {
