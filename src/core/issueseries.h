@@ -14,7 +14,11 @@ struct IssueSeries
     int number = 0;      // the issue's number (for a month's issue, the month)
     int month = 0;       // 1-12 when the title names a month; else 0
 
-    bool operator==(const IssueSeries &) const = default;
+    bool operator==(const IssueSeries &other) const
+    {
+        return series == other.series && year == other.year && number == other.number
+               && month == other.month;
+    }
 };
 
 // The series, year and number that `title` plainly holds, or nothing. Understood forms,
