@@ -221,7 +221,8 @@ $XDG_CACHE_HOME/velmora-downloader/&lt;条目ID&gt;/index.html。
 Exit status:
   0    every page of every address is complete (and packed when asked)
   1    some page is still missing after the refill gave up (stderr names the
-       pages and why), or a download or a book failed
+       pages and why), or a download, a book, an --exec command or the
+       --download-archive record failed
   2    a usage error: an option, a page range that is empty or reaches past the
        issue&apos;s pages, a --proxy that is no proxy address, an output directory
        that cannot be created
@@ -252,7 +253,7 @@ Environment:
 退出状态：
   0    每个地址的每一页都已齐全（需要时也已打包）
   1    补图放弃后仍缺某些页（标准错误输出会列出这些页及原因），
-       或下载或电子书失败
+       或下载、电子书、--exec 命令或 --download-archive 的记录失败
   2    用法错误：选项有误、页码范围为空或超出本期的页数、
        --proxy 不是代理地址、无法创建输出目录
   3    某个地址无法读取：网络、TLS、HTTP 状态码、不是阅读页，

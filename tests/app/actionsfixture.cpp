@@ -14,9 +14,11 @@ void ActionsFixture::SetUp()
 
 void ActionsFixture::TearDown()
 {
-    // Let workers of a test that failed half-way end before the site goes away.
-    RecordingView::runUntil([] { return false; }, std::chrono::milliseconds(50));
+    // Workers still running (a test that ended while a cycle went on, or failed half-way)
+    // end before the site, the folder and, after the last test, the program go away.
     actions.reset();
+    if (workers)
+        workers->waitForAll();
     if (site)
         site->stop();
 }
@@ -28,7 +30,12 @@ void ActionsFixture::startSite(site::Scenario scenario)
     SiteConfig config;
     config.mainHost = site->host();
     config.pictureHost = site->host();
+    if (actions) {
+        actions.reset();
+        workers->waitForAll();
+    }
     actions = std::make_unique<Actions>(state, view, config, pauses);
+    workers = std::make_unique<WorkerWatch>(*actions);
 }
 
 bool ActionsFixture::initialise(int itemId)

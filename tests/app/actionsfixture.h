@@ -10,6 +10,7 @@
 #include "site/fakesite.h"
 #include "recordingview.h"
 #include "support/tempdir.h"
+#include "workerwatch.h"
 
 // The actions with a recording view, against the fake site on 127.0.0.1, in a fresh
 // program folder, with the fixed pauses shortened.
@@ -37,4 +38,5 @@ protected:
     velmora::Pauses pauses;
     std::unique_ptr<velmora::site::FakeSite> site;
     std::unique_ptr<velmora::Actions> actions;
+    std::unique_ptr<WorkerWatch> workers;
 };

@@ -14,6 +14,7 @@
 #include "recordingview.h"
 #include "site/fakesite.h"
 #include "support/tempdir.h"
+#include "workerwatch.h"
 
 using namespace velmora;
 using Box = MainView::Box;
@@ -46,6 +47,7 @@ CycleResult runCycle(site::FakeSite &site, bool joinWhileDownloading)
     config.mainHost = site.host();
     config.pictureHost = site.host();
     auto actions = std::make_unique<Actions>(state, view, config, Pauses::shortened());
+    WorkerWatch workers(*actions);
     actions->setJoinWhileDownloading(joinWhileDownloading);
 
     site.clearLog();
@@ -64,9 +66,6 @@ CycleResult runCycle(site::FakeSite &site, bool joinWhileDownloading)
         return view.loggedSince(pressed, {QStringLiteral("panel1: 组图完毕"), QStringLiteral("panel1: 补图停止"),
                                           QStringLiteral("panel1: 组图停止"), QStringLiteral("error: ")});
     });
-    // Workers still ending (a failed test) end before the folder goes.
-    RecordingView::runUntil([] { return false; }, std::chrono::milliseconds(50));
-
     result.panel = view.panels[1];
     result.label = view.label;
     result.labelToolTip = view.labelToolTip;
@@ -82,7 +81,9 @@ CycleResult runCycle(site::FakeSite &site, bool joinWhileDownloading)
         if (request.path.find("/900/") != std::string::npos)
             ++result.tileRequests[request.path.substr(request.path.rfind('/') + 1)];
     }
+    // Workers still running (a failed test) end before the folder goes.
     actions.reset();
+    workers.waitForAll();
     return result;
 }
 
