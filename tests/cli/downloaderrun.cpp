@@ -1,23 +1,37 @@
 #include "downloaderrun.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
-
-DownloaderRun runDownloader(const velmora::site::FakeSite &fakeSite, const std::string &cacheHome,
-                            const QStringList &arguments)
+QProcessEnvironment downloaderEnvironment(const velmora::site::FakeSite &fakeSite, const DownloaderHome &home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(cacheHome));
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+    const QString cacheHome = QString::fromStdString(home.cacheHome);
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"),
+               home.configHome.empty() ? cacheHome : QString::fromStdString(home.configHome));
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL", "LC_MESSAGES", "LANGUAGE",
+                             "SOURCE_DATE_EPOCH"})
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("VELMORA_MAIN_HOST"), QString::fromStdString(fakeSite.host()));
     env.insert(QStringLiteral("VELMORA_PICTURE_HOST"), QString::fromStdString(fakeSite.host()));
-    QProcess process;
+    return env;
+}
+
+void startDownloader(QProcess &process, const velmora::site::FakeSite &fakeSite, const DownloaderHome &home,
+                     const QStringList &arguments, const QProcessEnvironment &extra)
+{
+    QProcessEnvironment env = downloaderEnvironment(fakeSite, home);
+    env.insert(extra);
     process.setProcessEnvironment(env);
+    if (!home.workDir.empty())
+        process.setWorkingDirectory(QString::fromStdString(home.workDir));
     process.setProgram(QStringLiteral(VELMORA_DOWNLOADER));
+    // --test-pauses: the fixed pauses of the product, shortened for tests.
     process.setArguments(QStringList{QStringLiteral("--test-pauses")} + arguments);
     process.start();
+}
+
+DownloaderRun finishDownloader(QProcess &process)
+{
     DownloaderRun run;
     if (!process.waitForFinished(180000)) {
         process.kill();
@@ -29,4 +43,12 @@ DownloaderRun runDownloader(const velmora::site::FakeSite &fakeSite, const std::
     run.output = process.readAllStandardOutput().toStdString();
     run.errors = process.readAllStandardError().toStdString();
     return run;
+}
+
+DownloaderRun runDownloader(const velmora::site::FakeSite &fakeSite, const DownloaderHome &home,
+                            const QStringList &arguments, const QProcessEnvironment &extra)
+{
+    QProcess process;
+    startDownloader(process, fakeSite, home, arguments, extra);
+    return finishDownloader(process);
 }

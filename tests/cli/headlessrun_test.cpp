@@ -27,6 +27,7 @@
 #include <QStringList>
 
 #include "core/atomicfile.h"
+#include "downloaderrun.h"
 #include "site/fakesite.h"
 #include "support/command.h"
 #include "support/freeport.h"
@@ -38,13 +39,6 @@ namespace fs = std::filesystem;
 namespace site = velmora::site;
 
 namespace {
-
-struct Outcome
-{
-    int exitCode = -1;
-    std::string errors;  // stderr
-    std::string output;  // stdout
-};
 
 std::string pageFile(const std::string &dir, int page)
 {
@@ -60,56 +54,11 @@ const TempDir &cacheHome()
     return dir;
 }
 
-// The program's environment: the fake site for both hosts, no display at all, and the
-// C locale, in which the command line's own messages are English.
-QProcessEnvironment headlessEnvironment(const site::FakeSite &fakeSite)
+// Every run of these tests keeps its reader pages in one cache folder, which holds no
+// configuration file.
+DownloaderHome home()
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(cacheHome().path()));
-    // No configuration file: the cache folder holds none.
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(cacheHome().path()));
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL", "LC_MESSAGES", "LANGUAGE",
-                             "SOURCE_DATE_EPOCH"})
-        env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    env.insert(QStringLiteral("VELMORA_MAIN_HOST"), QString::fromStdString(fakeSite.host()));
-    env.insert(QStringLiteral("VELMORA_PICTURE_HOST"), QString::fromStdString(fakeSite.host()));
-    return env;
-}
-
-void startDownloader(QProcess &process, const site::FakeSite &fakeSite, const QStringList &arguments,
-                     const QProcessEnvironment &extra = {})
-{
-    QProcessEnvironment env = headlessEnvironment(fakeSite);
-    env.insert(extra);
-    process.setProcessEnvironment(env);
-    process.setProgram(QStringLiteral(VELMORA_DOWNLOADER));
-    // --test-pauses: the fixed pauses of the product, shortened for tests.
-    process.setArguments(QStringList{QStringLiteral("--test-pauses")} + arguments);
-    process.start();
-}
-
-Outcome finish(QProcess &process)
-{
-    Outcome outcome;
-    if (!process.waitForFinished(180000)) {
-        process.kill();
-        process.waitForFinished();
-        outcome.errors = "the program did not end";
-        return outcome;
-    }
-    outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    outcome.errors = process.readAllStandardError().toStdString();
-    outcome.output = process.readAllStandardOutput().toStdString();
-    return outcome;
-}
-
-Outcome runDownloader(const site::FakeSite &fakeSite, const QStringList &arguments,
-                      const QProcessEnvironment &extra = {})
-{
-    QProcess process;
-    startDownloader(process, fakeSite, arguments, extra);
-    return finish(process);
+    return {cacheHome().path()};
 }
 
 QString q(const std::string &text)
@@ -196,7 +145,7 @@ TEST(HeadlessRun, FailingTilesHealAndTheIssueEndsStitchedAndPacked)
     fakeSite.start(0);
     TempDir out;
 
-    const Outcome run = runDownloader(fakeSite, {QStringLiteral("--cbz"), QStringLiteral("--pdf"),
+    const DownloaderRun run = runDownloader(fakeSite, home(), {QStringLiteral("--cbz"), QStringLiteral("--pdf"),
                                                  QStringLiteral("--output"), q(out.path()),
                                                  q(fakeSite.readerUrl(issue.itemId))});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
@@ -307,7 +256,7 @@ TEST(HeadlessRun, TilesComeOverKeptConnections)
     fakeSite.start(0);
     TempDir out;
 
-    const Outcome run = runDownloader(fakeSite, {QStringLiteral("--first"), QStringLiteral("1"),
+    const DownloaderRun run = runDownloader(fakeSite, home(), {QStringLiteral("--first"), QStringLiteral("1"),
                                                  QStringLiteral("--last"), QStringLiteral("5"),
                                                  QStringLiteral("--output"), q(out.path()),
                                                  q(fakeSite.readerUrl(issue.itemId))});
@@ -341,7 +290,7 @@ TEST(HeadlessRun, APageIsJoinedWhileTheLaterPagesDownload)
     });
     fakeSite.start(0);
 
-    const Outcome run = runDownloader(fakeSite, {QStringLiteral("--first"), QStringLiteral("1"),
+    const DownloaderRun run = runDownloader(fakeSite, home(), {QStringLiteral("--first"), QStringLiteral("1"),
                                                  QStringLiteral("--last"), QStringLiteral("4"),
                                                  QStringLiteral("--output"), q(out.path()),
                                                  q(fakeSite.readerUrl(issue.itemId))});
@@ -362,7 +311,7 @@ TEST(HeadlessRun, ATileThatNeverComesEndsWithStatusOneAndNamesThePage)
     fakeSite.start(0);
     TempDir out;
 
-    const Outcome run = runDownloader(fakeSite, {QStringLiteral("--last"), QStringLiteral("3"),
+    const DownloaderRun run = runDownloader(fakeSite, home(), {QStringLiteral("--last"), QStringLiteral("3"),
                                                  QStringLiteral("--cbz"), QStringLiteral("-o"),
                                                  q(out.path()), q(fakeSite.readerUrl(issue.itemId))});
     EXPECT_EQ(run.exitCode, 1) << run.errors;
@@ -395,7 +344,7 @@ TEST(HeadlessRun, AnAddressThatCannotBeReadGivesStatusThreeAndTheQueueGoesOn)
     velmora::WriteFileAtomically(queue, "# two issues\n\n" + unreachable + "\n   \n  "
                                             + fakeSite.readerUrl(issue.itemId) + "  \n# done\n");
 
-    const Outcome run = runDownloader(fakeSite, {QStringLiteral("--input"), q(queue),
+    const DownloaderRun run = runDownloader(fakeSite, home(), {QStringLiteral("--input"), q(queue),
                                                  QStringLiteral("--last"), QStringLiteral("2"),
                                                  QStringLiteral("-q"), QStringLiteral("-o"),
                                                  q(out.path())});
@@ -461,7 +410,7 @@ TEST(HeadlessRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsFetched)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const Outcome run = runDownloader(fakeSite, c.arguments);
+        const DownloaderRun run = runDownloader(fakeSite, home(), c.arguments);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.errors.rfind(c.message, 0), 0u) << run.errors;
         EXPECT_NE(run.errors.find("Try 'velmora-downloader --help'"), std::string::npos);
@@ -470,7 +419,7 @@ TEST(HeadlessRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsFetched)
     EXPECT_TRUE(fakeSite.requests().empty());
 
     // --help names every option, the exit codes and the environment.
-    const Outcome help = runDownloader(fakeSite, {QStringLiteral("--help")});
+    const DownloaderRun help = runDownloader(fakeSite, home(), {QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
     for (const char *text : {"--first", "--last", "--proxy", "--system-proxy", "--cbz", "--pdf", "--epub",
                              "SOURCE_DATE_EPOCH",
@@ -483,13 +432,13 @@ TEST(HeadlessRun, UsageErrorsEndWithStatusTwoBeforeAnythingIsFetched)
     // The completion scripts, printed without a window and without touching the site.
     for (const char *shell : {"bash", "zsh"}) {
         SCOPED_TRACE(shell);
-        const Outcome completion = runDownloader(fakeSite, {QStringLiteral("--completion"), QString::fromLatin1(shell)});
+        const DownloaderRun completion = runDownloader(fakeSite, home(), {QStringLiteral("--completion"), QString::fromLatin1(shell)});
         EXPECT_EQ(completion.exitCode, 0) << completion.errors;
         EXPECT_NE(completion.output.find("--output"), std::string::npos);
         EXPECT_EQ(completion.output.find("test-pauses"), std::string::npos);
     }
     EXPECT_TRUE(fakeSite.requests().empty());
-    EXPECT_EQ(runDownloader(fakeSite, {QStringLiteral("--version")}).output, "velmora-downloader 1.0\n");
+    EXPECT_EQ(runDownloader(fakeSite, home(), {QStringLiteral("--version")}).output, "velmora-downloader 1.0\n");
 }
 
 TEST(HeadlessRun, AnAddressListThatNeverEndsALineIsRefusedAtOnce)
@@ -504,11 +453,11 @@ TEST(HeadlessRun, AnAddressListThatNeverEndsALineIsRefusedAtOnce)
         QProcess process;
         if (!pipe)
             process.setStandardInputFile(QStringLiteral("/dev/zero"));
-        startDownloader(process, fakeSite, {QStringLiteral("--input"), QStringLiteral("-")});
+        startDownloader(process, fakeSite, home(), {QStringLiteral("--input"), QStringLiteral("-")});
         ASSERT_TRUE(process.waitForStarted());
         if (pipe)
             process.write(QByteArray(70 * 1024, 'a'));
-        const Outcome run = finish(process);
+        const DownloaderRun run = finishDownloader(process);
         EXPECT_EQ(run.exitCode, 2) << run.errors;
         EXPECT_EQ(run.errors.rfind("velmora-downloader: the address list \"-\" has a line longer than "
                                    "64 KiB (line 1): it holds one address a line\n",
@@ -543,7 +492,7 @@ TEST(HeadlessRun, MessagesFollowTheLocale)
          "Exit status:"},
     };
     const auto run = [&fakeSite](const Row &row, const QStringList &arguments) {
-        QProcessEnvironment env = headlessEnvironment(fakeSite);
+        QProcessEnvironment env = downloaderEnvironment(fakeSite, home());
         env.remove(QStringLiteral("LANG"));
         for (const auto &[name, value] : row.locale)
             env.insert(name, value);
@@ -552,7 +501,7 @@ TEST(HeadlessRun, MessagesFollowTheLocale)
         process.setProgram(QStringLiteral(VELMORA_DOWNLOADER));
         process.setArguments(arguments);
         process.start();
-        return finish(process);
+        return finishDownloader(process);
     };
     const QString address = q("http://" + fakeSite.host() + "/magazine/reader_547882.html");
     for (const Row &row : rows) {
@@ -560,12 +509,12 @@ TEST(HeadlessRun, MessagesFollowTheLocale)
         for (const auto &[name, value] : row.locale)
             locale += name.toStdString() + "=" + value.toStdString() + " ";
         SCOPED_TRACE(locale);
-        const Outcome usage =
+        const DownloaderRun usage =
             run(row, {QStringLiteral("--first"), QStringLiteral("5"), QStringLiteral("--last"), QStringLiteral("4"), address});
         EXPECT_EQ(usage.exitCode, 2);
         // Qt may first warn that a locale it cannot find is not UTF-8.
         EXPECT_NE(usage.errors.find(row.usage), std::string::npos) << usage.errors;
-        const Outcome help = run(row, {QStringLiteral("--help")});
+        const DownloaderRun help = run(row, {QStringLiteral("--help")});
         EXPECT_NE(help.output.find(row.help), std::string::npos) << help.output;
         EXPECT_NE(help.output.find("组图完毕"), std::string::npos);
     }
@@ -600,11 +549,11 @@ TEST(HeadlessRun, AfterKillNineACompleteRunLeavesOnlyThePages)
                                 q(fakeSite.readerUrl(issue.itemId))};
 
     QProcess process;
-    startDownloader(process, fakeSite, arguments);
+    startDownloader(process, fakeSite, home(), arguments);
     ASSERT_TRUE(process.waitForStarted());
     program = static_cast<pid_t>(process.processId());
     program.notify_all();
-    const Outcome first = finish(process);
+    const DownloaderRun first = finishDownloader(process);
     ASSERT_TRUE(killed) << first.errors;
     EXPECT_EQ(first.exitCode, -1);
 
@@ -628,7 +577,7 @@ TEST(HeadlessRun, AfterKillNineACompleteRunLeavesOnlyThePages)
     site::Scenario healed = scenario;
     healed.faults.clear();
     fakeSite.setScenario(healed);
-    const Outcome second = runDownloader(fakeSite, arguments);
+    const DownloaderRun second = runDownloader(fakeSite, home(), arguments);
     ASSERT_EQ(second.exitCode, 0) << second.errors;
     expectOnlyStitchedPages(issueDir, issue, 1, 20);
     EXPECT_EQ(namesIn(out.path()), (std::set<std::string>{IssueFolder}));
@@ -650,10 +599,10 @@ TEST(HeadlessRun, TwoProgramsOnOneFolderBothEndComplete)
                                 q(fakeSite.readerUrl(issue.itemId))};
 
     QProcess one, two;
-    startDownloader(one, fakeSite, arguments);
-    startDownloader(two, fakeSite, arguments);
-    const Outcome first = finish(one);
-    const Outcome second = finish(two);
+    startDownloader(one, fakeSite, home(), arguments);
+    startDownloader(two, fakeSite, home(), arguments);
+    const DownloaderRun first = finishDownloader(one);
+    const DownloaderRun second = finishDownloader(two);
     EXPECT_EQ(first.exitCode, 0) << first.errors;
     EXPECT_EQ(second.exitCode, 0) << second.errors;
 
@@ -681,7 +630,7 @@ TEST(HeadlessRun, FilesThatLookTemporaryButAreNotTheProgramsSurviveRuns)
     const QStringList books{QStringLiteral("--last"), QStringLiteral("1"), QStringLiteral("--cbz"),
                             QStringLiteral("--pdf")};
 
-    const Outcome first = runDownloader(fakeSite, books + QStringList{QStringLiteral("-o"), q(out.path()),
+    const DownloaderRun first = runDownloader(fakeSite, home(), books + QStringList{QStringLiteral("-o"), q(out.path()),
                                                                       q(fakeSite.readerUrl(weekly.itemId))});
     ASSERT_EQ(first.exitCode, 0) << first.errors;
     std::set<std::string> expected = users;
@@ -692,13 +641,13 @@ TEST(HeadlessRun, FilesThatLookTemporaryButAreNotTheProgramsSurviveRuns)
     // The next issue, from the folder itself without --output, and into it with --output.
     QProcess here;
     here.setWorkingDirectory(q(out.path()));
-    startDownloader(here, fakeSite, books + QStringList{q(fakeSite.readerUrl(other.itemId))});
-    const Outcome second = finish(here);
+    startDownloader(here, fakeSite, home(), books + QStringList{q(fakeSite.readerUrl(other.itemId))});
+    const DownloaderRun second = finishDownloader(here);
     ASSERT_EQ(second.exitCode, 0) << second.errors;
     for (const std::string suffix : {"", ".cbz", ".pdf"})
         expected.insert(IssueFolder + suffix);
     EXPECT_EQ(namesIn(out.path()), expected);
-    const Outcome third = runDownloader(fakeSite, books + QStringList{QStringLiteral("-o"), q(out.path()),
+    const DownloaderRun third = runDownloader(fakeSite, home(), books + QStringList{QStringLiteral("-o"), q(out.path()),
                                                                       q(fakeSite.readerUrl(other.itemId))});
     ASSERT_EQ(third.exitCode, 0) << third.errors;
     EXPECT_EQ(namesIn(out.path()), expected);
@@ -719,7 +668,7 @@ TEST(HeadlessRun, BooksOfALongTitleAreWritten)
     fakeSite.start(0);
     TempDir out;
 
-    const Outcome run = runDownloader(fakeSite, {QStringLiteral("--last"), QStringLiteral("2"),
+    const DownloaderRun run = runDownloader(fakeSite, home(), {QStringLiteral("--last"), QStringLiteral("2"),
                                                  QStringLiteral("--cbz"), QStringLiteral("--pdf"),
                                                  QStringLiteral("-o"), q(out.path()),
                                                  q(fakeSite.readerUrl(issue.itemId))});
@@ -739,7 +688,7 @@ TEST(HeadlessRun, ATitleWithControlCharactersReachesNeitherNamesNorTheTerminal)
     fakeSite.start(0);
     TempDir out;
 
-    const Outcome run = runDownloader(fakeSite, {QStringLiteral("--last"), QStringLiteral("1"),
+    const DownloaderRun run = runDownloader(fakeSite, home(), {QStringLiteral("--last"), QStringLiteral("1"),
                                                  QStringLiteral("--cbz"), QStringLiteral("-o"),
                                                  q(out.path()), q(fakeSite.readerUrl(issue.itemId))});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
@@ -761,7 +710,7 @@ TEST(HeadlessRun, AnAddressWithControlCharactersIsShownEscaped)
 
     // An address pasted from a page, say: every line that names it shows it escaped.
     const std::string address = fakeSite.readerUrl() + "\x1b]0;PWNED\x07\xe2\x80\xae";
-    const Outcome run = runDownloader(fakeSite, {QStringLiteral("--last"), QStringLiteral("1"),
+    const DownloaderRun run = runDownloader(fakeSite, home(), {QStringLiteral("--last"), QStringLiteral("1"),
                                                  QStringLiteral("-o"), q(out.path()), q(address)});
     for (const char c : run.errors)
         EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n') << int(c);
@@ -788,7 +737,7 @@ TEST(HeadlessRun, SigintStopsWithStatus130AndLeavesOnlyWholeFiles)
     TempDir out;
 
     QProcess process;
-    startDownloader(process, fakeSite, {QStringLiteral("-o"), q(out.path()), q(fakeSite.readerUrl())});
+    startDownloader(process, fakeSite, home(), {QStringLiteral("-o"), q(out.path()), q(fakeSite.readerUrl())});
     ASSERT_TRUE(process.waitForStarted());
     // Until twelve tiles are on their way (or the program ended, which fails below).
     QElapsedTimer clock;
@@ -797,7 +746,7 @@ TEST(HeadlessRun, SigintStopsWithStatus130AndLeavesOnlyWholeFiles)
         process.waitForFinished(10);
     ASSERT_EQ(process.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-    const Outcome run = finish(process);
+    const DownloaderRun run = finishDownloader(process);
     EXPECT_EQ(run.exitCode, 130) << run.errors;
     EXPECT_NE(run.errors.find("stopped"), std::string::npos) << run.errors;
 
@@ -859,7 +808,7 @@ TEST(HeadlessRun, TheWholeIssueIsWhatTheSiteServesWithOneProbeForEachEnd)
         fakeSite.start(0);
         TempDir out;
 
-        const Outcome run = runDownloader(fakeSite, {QStringLiteral("--cbz"), QStringLiteral("--pdf"),
+        const DownloaderRun run = runDownloader(fakeSite, home(), {QStringLiteral("--cbz"), QStringLiteral("--pdf"),
                                                      QStringLiteral("--write-info"), QStringLiteral("-o"),
                                                      q(out.path()), q(fakeSite.readerUrl())});
         ASSERT_EQ(run.exitCode, 0) << run.errors;
@@ -965,7 +914,7 @@ TEST(HeadlessRun, TwoDownloadsGiveTheSameBooks)
     epoch.insert(QStringLiteral("SOURCE_DATE_EPOCH"), QStringLiteral("1700000000"));
     for (const auto &[out, extra] : {std::pair<const TempDir *, QProcessEnvironment>{&first, {}},
                                      {&second, {}}, {&dated, epoch}}) {
-        const Outcome run = runDownloader(fakeSite, options + QStringList{q(out->path()), q(fakeSite.readerUrl())}, extra);
+        const DownloaderRun run = runDownloader(fakeSite, home(), options + QStringList{q(out->path()), q(fakeSite.readerUrl())}, extra);
         ASSERT_EQ(run.exitCode, 0) << run.errors;
     }
 
@@ -1016,7 +965,7 @@ TEST(HeadlessRun, TheArchiveSkipsFinishedIssuesAndTheErrorFileFeedsTheRestBack)
     const QStringList options{QStringLiteral("--download-archive"), archive, QStringLiteral("--error-file"),
                               errors, QStringLiteral("-o"), q(out.file("issues"))};
 
-    const Outcome first = runDownloader(fakeSite, options + QStringList{q(fakeSite.readerUrl()), q(unreachable)});
+    const DownloaderRun first = runDownloader(fakeSite, home(), options + QStringList{q(fakeSite.readerUrl()), q(unreachable)});
     EXPECT_EQ(first.exitCode, 3) << first.errors;
     EXPECT_EQ(velmora::ReadWholeFile(archive.toStdString()), "547882 样刊周报2011(05):春季-夏季\n");
     const std::string failed = velmora::ReadWholeFile(errors.toStdString());
@@ -1026,7 +975,7 @@ TEST(HeadlessRun, TheArchiveSkipsFinishedIssuesAndTheErrorFileFeedsTheRestBack)
     // Again, the finished issue from the archive costs no request; the failed one comes
     // back from the error file and is tried again.
     fakeSite.clearLog();
-    const Outcome again = runDownloader(fakeSite, options + QStringList{q(fakeSite.readerUrl()),
+    const DownloaderRun again = runDownloader(fakeSite, home(), options + QStringList{q(fakeSite.readerUrl()),
                                                                         QStringLiteral("--input"), errors});
     EXPECT_EQ(again.exitCode, 3) << again.errors;
     EXPECT_TRUE(fakeSite.requests().empty());
@@ -1061,8 +1010,8 @@ TEST(HeadlessRun, AnArchiveThatCannotBeWrittenEndsWithStatus1)
         SCOPED_TRACE(row.archive);
         const std::string errors = out.file("errors.txt");
         fs::remove(errors);
-        const Outcome run = runDownloader(
-            fakeSite, {QStringLiteral("--download-archive"), q(row.archive), QStringLiteral("--error-file"),
+        const DownloaderRun run = runDownloader(
+            fakeSite, home(), {QStringLiteral("--download-archive"), q(row.archive), QStringLiteral("--error-file"),
                        q(errors), QStringLiteral("-o"), q(out.file("issues")), q(fakeSite.readerUrl())});
         EXPECT_EQ(run.exitCode, 1) << run.errors;
         const std::string message = "cannot write the download archive \"" + row.archive + "\": " + row.reason;
@@ -1071,7 +1020,7 @@ TEST(HeadlessRun, AnArchiveThatCannotBeWrittenEndsWithStatus1)
     }
     // And with a file that takes it, the same command records the issue and ends with 0.
     const std::string archive = out.file("archive.txt");
-    const Outcome run = runDownloader(fakeSite, {QStringLiteral("--download-archive"), q(archive),
+    const DownloaderRun run = runDownloader(fakeSite, home(), {QStringLiteral("--download-archive"), q(archive),
                                                  QStringLiteral("-o"), q(out.file("issues")),
                                                  q(fakeSite.readerUrl())});
     EXPECT_EQ(run.exitCode, 0) << run.errors;
@@ -1086,7 +1035,7 @@ TEST(HeadlessRun, SimulateInitialisesAndFetchesNoTile)
     fakeSite.start(0);
     TempDir out;
 
-    const Outcome run = runDownloader(fakeSite, {QStringLiteral("--simulate"), QStringLiteral("--cbz"),
+    const DownloaderRun run = runDownloader(fakeSite, home(), {QStringLiteral("--simulate"), QStringLiteral("--cbz"),
                                                  QStringLiteral("--epub"), QStringLiteral("-o"), q(out.path()),
                                                  q(fakeSite.readerUrl())});
     EXPECT_EQ(run.exitCode, 0) << run.errors;
@@ -1100,7 +1049,7 @@ TEST(HeadlessRun, SimulateInitialisesAndFetchesNoTile)
     EXPECT_TRUE(namesIn(out.path()).empty());
 
     // A range past the pages the issue shows is a usage error, found before any tile.
-    const Outcome past = runDownloader(fakeSite, {QStringLiteral("--last"), QStringLiteral("9"),
+    const DownloaderRun past = runDownloader(fakeSite, home(), {QStringLiteral("--last"), QStringLiteral("9"),
                                                   QStringLiteral("-o"), q(out.path()), q(fakeSite.readerUrl())});
     EXPECT_EQ(past.exitCode, 2) << past.errors;
     EXPECT_NE(past.errors.find("pages 0 to 9 reach past the issue's pages: it shows 共8页, pages 0 to 8 at most"),
@@ -1121,7 +1070,7 @@ TEST(HeadlessRun, ProxyUrlCarriesEveryRequestAndKeepsItsCredentials)
     TempDir out;
 
     const QString proxyUrl = QStringLiteral("http://reader:s3cret@127.0.0.1:%1").arg(proxy.port());
-    const Outcome run = runDownloader(fakeSite, {QStringLiteral("--proxy"), proxyUrl, QStringLiteral("-o"),
+    const DownloaderRun run = runDownloader(fakeSite, home(), {QStringLiteral("--proxy"), proxyUrl, QStringLiteral("-o"),
                                                  q(out.path()), q(fakeSite.readerUrl())});
     ASSERT_EQ(run.exitCode, 0) << run.errors << proxy.log();
     const std::vector<site::LoggedRequest> log = fakeSite.requests();

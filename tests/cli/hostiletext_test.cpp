@@ -82,7 +82,7 @@ TEST(HostileText, TitlesAndAddressesAreShownAndRecordedAsText)
         const std::string errorFile = out.file("errors.txt");
 
         // --simulate reports the address and the title as they are, escaped.
-        const DownloaderRun simulate = runDownloader(fakeSite, cache.path(),
+        const DownloaderRun simulate = runDownloader(fakeSite, {cache.path()},
                                            {QStringLiteral("--simulate"), QStringLiteral("--cbz"),
                                             QStringLiteral("-o"), QString::fromStdString(out.file("issues")),
                                             QString::fromStdString(address)});
@@ -100,7 +100,7 @@ TEST(HostileText, TitlesAndAddressesAreShownAndRecordedAsText)
         // A run: the summary, the progress lines, the archive line or the error file.
         const QStringList recordOptions{QStringLiteral("--download-archive"), QString::fromStdString(archive),
                                         QStringLiteral("--error-file"), QString::fromStdString(errorFile)};
-        const DownloaderRun run = runDownloader(fakeSite, cache.path(),
+        const DownloaderRun run = runDownloader(fakeSite, {cache.path()},
                                       recordOptions
                                           + QStringList{QStringLiteral("--first"), QStringLiteral("1"),
                                                         QStringLiteral("--last"), QStringLiteral("1"),
@@ -133,7 +133,7 @@ TEST(HostileText, TitlesAndAddressesAreShownAndRecordedAsText)
             << run.errors;
         TempDir blocked;
         std::ofstream(blocked.file(folder)) << "in the way";
-        const DownloaderRun refused = runDownloader(fakeSite, cache.path(),
+        const DownloaderRun refused = runDownloader(fakeSite, {cache.path()},
                                                  {QStringLiteral("--error-file"), QString::fromStdString(errorFile),
                                                   QStringLiteral("-o"), QString::fromStdString(blocked.path()),
                                                   QString::fromStdString(address)});

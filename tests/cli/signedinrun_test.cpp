@@ -11,12 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
 #include "core/atomicfile.h"
+#include "downloaderrun.h"
 #include "site/fakesite.h"
 #include "support/freeport.h"
 #include "support/tempdir.h"
@@ -28,45 +27,16 @@ namespace {
 
 const std::string SessionCookie = "session=s3cr3t";
 
-struct Outcome
-{
-    int exitCode = -1;
-    std::string errors;
-    std::string output;
-};
-
 QString q(const std::string &text)
 {
     return QString::fromStdString(text);
 }
 
-// The program on the fake site for both hosts, without a display, in the C locale,
-// with an empty configuration home and cache, in `workDir`.
-Outcome runDownloader(const site::FakeSite &fakeSite, const TempDir &home, const QStringList &arguments)
+// The program on the fake site, with an empty configuration home and cache inside
+// `home`, which is also its working folder.
+DownloaderRun runDownloader(const site::FakeSite &fakeSite, const TempDir &home, const QStringList &arguments)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), q(home.file("cache")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), q(home.file("config")));
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL", "LC_MESSAGES", "LANGUAGE"})
-        env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    env.insert(QStringLiteral("VELMORA_MAIN_HOST"), q(fakeSite.host()));
-    env.insert(QStringLiteral("VELMORA_PICTURE_HOST"), q(fakeSite.host()));
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(q(home.path()));
-    process.start(QStringLiteral(VELMORA_DOWNLOADER), QStringList{QStringLiteral("--test-pauses")} + arguments);
-    Outcome outcome;
-    if (!process.waitForFinished(180000)) {
-        process.kill();
-        process.waitForFinished();
-        outcome.errors = "the program did not end";
-        return outcome;
-    }
-    outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    outcome.errors = process.readAllStandardError().toStdString();
-    outcome.output = process.readAllStandardOutput().toStdString();
-    return outcome;
+    return runDownloader(fakeSite, {home.file("cache"), home.file("config"), home.path()}, arguments);
 }
 
 site::Issue twoPageIssue()
@@ -123,7 +93,7 @@ TEST(SignedInRun, TheCookieFileOpensTheIssueByDomainAndPath)
         if (!row.cookies.empty())
             arguments = QStringList{QStringLiteral("--cookies"), q(cookieFile(home, row.cookies))} + arguments;
         fakeSite.clearLog();
-        const Outcome run = runDownloader(fakeSite, home, arguments);
+        const DownloaderRun run = runDownloader(fakeSite, home, arguments);
         const std::vector<site::LoggedRequest> requests = fakeSite.requests();
         ASSERT_FALSE(requests.empty());
         if (row.complete) {
@@ -156,7 +126,7 @@ TEST(SignedInRun, TilesTheSiteRefusesEndTheAddressWithStatusThree)
     site::FakeSite fakeSite(scenario);
     fakeSite.start(0);
     TempDir home;
-    const Outcome run = runDownloader(fakeSite, home, {QStringLiteral("-q"), QStringLiteral("-o"),
+    const DownloaderRun run = runDownloader(fakeSite, home, {QStringLiteral("-q"), QStringLiteral("-o"),
                                                        q(home.file("out")), q(fakeSite.readerUrl())});
     EXPECT_EQ(run.exitCode, 3) << run.errors;
     EXPECT_NE(run.errors.find("HTTP 403"), std::string::npos) << run.errors;
@@ -169,7 +139,7 @@ TEST(SignedInRun, AUsageErrorNamesTheCookieLine)
     fakeSite.start(0);
     TempDir home;
     const std::string cookies = cookieFile(home, "# Netscape HTTP Cookie File\n127.0.0.1 FALSE / FALSE 0 a b\n");
-    const Outcome run = runDownloader(fakeSite, home, {QStringLiteral("--cookies"), q(cookies), q(fakeSite.readerUrl())});
+    const DownloaderRun run = runDownloader(fakeSite, home, {QStringLiteral("--cookies"), q(cookies), q(fakeSite.readerUrl())});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.errors.rfind("velmora-downloader: cookie file \"" + cookies + "\", line 2: not a cookie line: ", 0),
               0u)
@@ -180,7 +150,7 @@ TEST(SignedInRun, AUsageErrorNamesTheCookieLine)
     const std::string readable = home.file("readable.txt");
     velmora::WriteFileAtomically(readable, "# Netscape HTTP Cookie File\n");
     ::chmod(readable.c_str(), 0644);
-    const Outcome warned = runDownloader(fakeSite, home, {QStringLiteral("--cookies"), q(readable), QStringLiteral("--simulate"),
+    const DownloaderRun warned = runDownloader(fakeSite, home, {QStringLiteral("--cookies"), q(readable), QStringLiteral("--simulate"),
                                                           q(fakeSite.readerUrl())});
     EXPECT_EQ(warned.exitCode, 0) << warned.errors;
     EXPECT_NE(warned.errors.find("warning: other users may read the cookie file \"" + readable + "\""),
@@ -209,7 +179,7 @@ TEST(SignedInRun, ExecRunsAfterEachCompleteIssueWithItsValuesQuoted)
     const QString command = QStringLiteral("printf '%s|%s|%s\\n' {title} {} {cbz} >> '%1'; "
                                            "case {title} in 样刊月刊*) exit 4;; esac")
                                 .arg(q(log));
-    const Outcome run = runDownloader(
+    const DownloaderRun run = runDownloader(
         fakeSite, home,
         {QStringLiteral("--cbz"), QStringLiteral("--exec"), command, QStringLiteral("-o"), q(home.file("out")),
          q(fakeSite.readerUrl(hostile.itemId)), q(unreachable), q(fakeSite.readerUrl(second.itemId)),
@@ -229,7 +199,7 @@ TEST(SignedInRun, ExecRunsAfterEachCompleteIssueWithItsValuesQuoted)
     EXPECT_TRUE(fs::exists(cbz)) << cbz;
 
     // Only the failing command, with every issue complete: status 1.
-    const Outcome failing = runDownloader(
+    const DownloaderRun failing = runDownloader(
         fakeSite, home, {QStringLiteral("--exec"), command, QStringLiteral("-o"), q(home.file("out")),
                          q(fakeSite.readerUrl(second.itemId))});
     EXPECT_EQ(failing.exitCode, 1) << failing.errors;
@@ -252,13 +222,13 @@ TEST(SignedInRun, BreakOnExistingStopsTheQueueAtTheFirstArchivedAddress)
     const QStringList queue{q(fakeSite.readerUrl(first.itemId)), q(fakeSite.readerUrl(second.itemId))};
     const QStringList options{QStringLiteral("--download-archive"), q(archive), QStringLiteral("-o"), q(home.file("out"))};
 
-    const Outcome stopped = runDownloader(fakeSite, home, QStringList{QStringLiteral("--break-on-existing")} + options + queue);
+    const DownloaderRun stopped = runDownloader(fakeSite, home, QStringList{QStringLiteral("--break-on-existing")} + options + queue);
     EXPECT_EQ(stopped.exitCode, 0) << stopped.errors;
     EXPECT_TRUE(fakeSite.requests().empty());
     EXPECT_NE(stopped.errors.find("--break-on-existing: the queue stops here"), std::string::npos) << stopped.errors;
 
     // Without it the archived address is skipped and the next one is fetched.
-    const Outcome skipped = runDownloader(fakeSite, home, QStringList{QStringLiteral("--simulate")} + options + queue);
+    const DownloaderRun skipped = runDownloader(fakeSite, home, QStringList{QStringLiteral("--simulate")} + options + queue);
     EXPECT_EQ(skipped.exitCode, 0) << skipped.errors;
     EXPECT_FALSE(fakeSite.requests().empty());
 }
