@@ -74,8 +74,10 @@ build_tsan_qtcore() {
   local launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   rm -f "$here/done"
+  # Paths relative to the folder in ccache's keys, so that another clone's build finds this one's.
   cmake -G Ninja -S "$here/source" -B "$here/build" "${launcher[@]}" "${options[@]}" >"$here/build.log" 2>&1 &&
-    cmake --build "$here/build" --target Core -j"$(nproc)" >>"$here/build.log" 2>&1 || {
+    CCACHE_BASEDIR=$here CCACHE_NOHASHDIR=1 cmake --build "$here/build" --target Core -j"$(nproc)" \
+      >>"$here/build.log" 2>&1 || {
     tail -n 40 "$here/build.log" >&2
     echo "Building Qt Core with ThreadSanitizer failed; the whole log is $here/build.log" >&2
     return 1
