@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -58,6 +59,10 @@ struct Actions::Private
     bool joinWhileDownloading = false;
     quint64 joinRun = 0;
     std::set<int> joinsStarted;
+    // Tile workers of the run, by page, whose end has not been handled yet. A page is
+    // joined only when none is left: a worker pausing after its request would find its
+    // tile removed by the join and fetch it again.
+    std::map<int, int> tileWorkersAlive;
     // The run's joins and the tile workers fetching beside its range: the end of the
     // range waits until each has finished (asked of the thread itself, so the wait does
     // not hang on an end whose handler has not run yet).
