@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -73,6 +74,9 @@ struct Actions::Private
     bool rangeEnded = false;
     // Whether the run's end is held (see Actions::setDownloadEndHeld).
     bool downloadEndHeld = false;
+
+    // Tile workers made so far: the next one's place in the download limiter's line.
+    std::uint64_t tileWorkersMade = 0;
 
     // The connections the tile workers of the current download run share; none when
     // every tile is to open its own.

@@ -149,6 +149,9 @@ bool Actions::startTileWorker(int page, int tile,
 {
     TileWorkerSettings settings;
     settings.limiter = m_state.DownloadLimiter;
+    // Served in the order the workers are made, page after page, not in the order their
+    // threads happen to reach the limiter.
+    settings.place = d->tileWorkersMade++;
     settings.proxyTicked = m_proxyTicked;
     settings.proxyHost = m_state.ProxyHost;
     settings.proxyPort = m_state.ProxyPort;
