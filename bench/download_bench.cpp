@@ -97,8 +97,8 @@ public:
 // carries one request after another, each due a pause after the answer before it; a
 // tile's connection goes from permit to permit with it, so the gaps between answers on
 // one connection show when a permit stood idle.
-void reportGaps(const std::vector<site::LoggedRequest> &log, std::chrono::steady_clock::time_point pressed,
-                qint64 doneAtMs)
+void reportGaps(const char *row, const std::vector<site::LoggedRequest> &log,
+                std::chrono::steady_clock::time_point pressed, qint64 doneAtMs)
 {
     std::map<int, std::vector<double>> byConnection;
     double first = -1;
@@ -137,10 +137,10 @@ void reportGaps(const std::vector<site::LoggedRequest> &log, std::chrono::steady
         list += " at " + std::to_string(static_cast<int>(when / 1000)) + " s +" + std::to_string(static_cast<int>(over))
                 + " ms;";
     std::fprintf(stderr,
-                 "where the time over the floor went: first answer %.0f ms after the press; %zu connections, "
+                 "%s: where the time over the floor went: first answer %.0f ms after the press; %zu connections, "
                  "%.1f ms over the pause per request on average; idle permits (over 100 ms):%s last answer "
                  "at %.0f ms, end %.0f ms after it\n",
-                 first, byConnection.size(), gaps ? late / gaps : 0.0, list.empty() ? " none;" : list.c_str(), last,
+                 row, first, byConnection.size(), gaps ? late / gaps : 0.0, list.empty() ? " none;" : list.c_str(), last,
                  doneAtMs - last);
 }
 
@@ -237,6 +237,9 @@ int main(int argc, char **argv)
                 maxThreads, fakeSite.countConnections(".jpg"), fakeSite.countRequests(".jpg"), totalTiles,
                 tiles, floorWithTrips, (seconds / floorWithTrips - 1.0) * 100.0);
     std::fflush(stdout);
-    reportGaps(fakeSite.requests(), pressed, downloadDoneAt);
+    const std::string row = "download " + std::to_string(pages) + " pages x " + std::to_string(tiles) + " tiles"
+                            + (roundTripMs ? ", " + std::to_string(roundTripMs) + " ms round trip" : std::string())
+                            + (newConnections ? ", a connection per tile" : "");
+    reportGaps(row.c_str(), fakeSite.requests(), pressed, downloadDoneAt);
     std::_Exit(0);
 }
