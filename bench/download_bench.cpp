@@ -11,12 +11,16 @@
 // its own, as before the tiles of a run shared theirs. The line then tells the
 // connections the tiles came on.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -89,6 +93,57 @@ public:
     }
 };
 
+// Where the time over the floor went, on stderr, from the site's log. Every permit
+// carries one request after another, each due a pause after the answer before it; a
+// tile's connection goes from permit to permit with it, so the gaps between answers on
+// one connection show when a permit stood idle.
+void reportGaps(const char *row, const std::vector<site::LoggedRequest> &log,
+                std::chrono::steady_clock::time_point pressed, qint64 doneAtMs)
+{
+    std::map<int, std::vector<double>> byConnection;
+    double first = -1;
+    double last = 0;
+    for (const site::LoggedRequest &request : log) {
+        if (request.path.size() < 4 || request.path.compare(request.path.size() - 4, 4, ".jpg") != 0)
+            continue;
+        const double at = std::chrono::duration<double, std::milli>(request.time - pressed).count();
+        byConnection[request.connection].push_back(at);
+        first = first < 0 ? at : std::min(first, at);
+        last = std::max(last, at);
+    }
+    if (first < 0)
+        return;
+    double late = 0;
+    int gaps = 0;
+    std::vector<std::pair<double, double>> idle; // (when, how long over the pause)
+    for (auto &[connection, answers] : byConnection) {
+        std::sort(answers.begin(), answers.end());
+        for (std::size_t i = 1; i < answers.size(); ++i) {
+            const double over = answers[i] - answers[i - 1] - 1000.0;
+            late += over;
+            ++gaps;
+            if (over > 100)
+                idle.emplace_back(answers[i - 1], over);
+        }
+    }
+    std::sort(idle.begin(), idle.end());
+    if (std::getenv("VELMORA_BENCH_CONNECTIONS")) {
+        for (const auto &[connection, answers] : byConnection)
+            std::fprintf(stderr, "connection %d: %zu answers, %.0f to %.0f ms\n", connection, answers.size(),
+                         answers.front(), answers.back());
+    }
+    std::string list;
+    for (const auto &[when, over] : idle)
+        list += " at " + std::to_string(static_cast<int>(when / 1000)) + " s +" + std::to_string(static_cast<int>(over))
+                + " ms;";
+    std::fprintf(stderr,
+                 "%s: where the time over the floor went: first answer %.0f ms after the press; %zu connections, "
+                 "%.1f ms over the pause per request on average; idle permits (over 100 ms):%s last answer "
+                 "at %.0f ms, end %.0f ms after it\n",
+                 row, first, byConnection.size(), gaps ? late / gaps : 0.0, list.empty() ? " none;" : list.c_str(), last,
+                 doneAtMs - last);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -153,6 +208,7 @@ int main(int argc, char **argv)
     sampler.start(20);
 
     runClock.start();
+    const auto pressed = std::chrono::steady_clock::now();
     actions.downpicClick();
     const long long totalTiles = static_cast<long long>(pages) * tiles;
     if (hold) {
@@ -181,5 +237,9 @@ int main(int argc, char **argv)
                 maxThreads, fakeSite.countConnections(".jpg"), fakeSite.countRequests(".jpg"), totalTiles,
                 tiles, floorWithTrips, (seconds / floorWithTrips - 1.0) * 100.0);
     std::fflush(stdout);
+    const std::string row = "download " + std::to_string(pages) + " pages x " + std::to_string(tiles) + " tiles"
+                            + (roundTripMs ? ", " + std::to_string(roundTripMs) + " ms round trip" : std::string())
+                            + (newConnections ? ", a connection per tile" : "");
+    reportGaps(row.c_str(), fakeSite.requests(), pressed, downloadDoneAt);
     std::_Exit(0);
 }

@@ -125,6 +125,8 @@ private:
     // join once every tile of it is on disk.
     void tileEnded(quint64 run, int page, const std::optional<DiskError> &failure);
     void joinWhenTilesAreIn(int page);
+    // A tile worker of `page` in download run `run` has ended.
+    void tileWorkerGone(quint64 run, int page);
     // Starts the tile worker of (page, tile) for the current run, left in `started` when
     // given; false when it could not.
     bool startTileWorker(int page, int tile,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -58,6 +60,10 @@ struct Actions::Private
     bool joinWhileDownloading = false;
     quint64 joinRun = 0;
     std::set<int> joinsStarted;
+    // Tile workers of the run, by page, whose end has not been handled yet. A page is
+    // joined only when none is left: a worker pausing after its request would find its
+    // tile removed by the join and fetch it again.
+    std::map<int, int> tileWorkersAlive;
     // The run's joins and the tile workers fetching beside its range: the end of the
     // range waits until each has finished (asked of the thread itself, so the wait does
     // not hang on an end whose handler has not run yet).
@@ -68,6 +74,9 @@ struct Actions::Private
     bool rangeEnded = false;
     // Whether the run's end is held (see Actions::setDownloadEndHeld).
     bool downloadEndHeld = false;
+
+    // Tile workers made so far: the next one's place in the download limiter's line.
+    std::uint64_t tileWorkersMade = 0;
 
     // The connections the tile workers of the current download run share; none when
     // every tile is to open its own.

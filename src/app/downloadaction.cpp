@@ -59,6 +59,7 @@ void Actions::startDownload()
         // joins of an earlier run that are still alive are no longer waited for.
         ++d->joinRun;
         d->joinsStarted.clear();
+        d->tileWorkersAlive.clear();
         d->joinWorkers.clear();
         d->alongsideWorkers.clear();
         d->rangeEnded = false;
@@ -148,6 +149,9 @@ bool Actions::startTileWorker(int page, int tile,
 {
     TileWorkerSettings settings;
     settings.limiter = m_state.DownloadLimiter;
+    // Served in the order the workers are made, page after page, not in the order their
+    // threads happen to reach the limiter.
+    settings.place = d->tileWorkersMade++;
     settings.proxyTicked = m_proxyTicked;
     settings.proxyHost = m_state.ProxyHost;
     settings.proxyPort = m_state.ProxyPort;
@@ -161,7 +165,20 @@ bool Actions::startTileWorker(int page, int tile,
     connect(worker, &ISO::tileFetched, this, [this, page, tile] { m_view.tileFetched(page, tile); });
     if (started)
         *started = worker;
-    return startWorker(worker, std::move(onEnd));
+    if (!startWorker(worker, std::move(onEnd)))
+        return false;
+    if (d->joinWhileDownloading)
+        ++d->tileWorkersAlive[page];
+    return true;
+}
+
+void Actions::tileWorkerGone(quint64 run, int page)
+{
+    if (run != d->downloadRun)
+        return;
+    const auto alive = d->tileWorkersAlive.find(page);
+    if (alive != d->tileWorkersAlive.end() && --alive->second <= 0)
+        d->tileWorkersAlive.erase(alive);
 }
 
 void Actions::countDownloadTile()
@@ -190,6 +207,7 @@ void Actions::tileEnded(quint64 run, int page, const std::optional<DiskError> &f
 {
     // Joined before the tile is counted: its count may end the batch or the range, and
     // the end of the range waits for the joins it knows of.
+    tileWorkerGone(run, page);
     if (run == d->downloadRun && !failure)
         joinWhenTilesAreIn(page);
     DownloadThreadDone(run, failure);
@@ -228,6 +246,7 @@ void Actions::alongsideTileEnded(quint64 run, int page, const std::optional<Disk
 {
     if (run != d->downloadRun)
         return;
+    tileWorkerGone(run, page);
     if (failure)
         stopDownload(*failure);
     joinWhenTilesAreIn(page);
@@ -235,7 +254,7 @@ void Actions::alongsideTileEnded(quint64 run, int page, const std::optional<Disk
 
 void Actions::joinWhenTilesAreIn(int page)
 {
-    if (d->rangeEnded || d->joinsStarted.count(page))
+    if (d->rangeEnded || d->joinsStarted.count(page) || d->tileWorkersAlive.count(page))
         return;
     const int tiles = m_state.TilesPerPage;
     try {

@@ -21,7 +21,7 @@ ISO::ISO(std::string tileUrl, std::string refererUrl, std::string tileFile, int 
 void ISO::Execute()
 {
     FetchUrl = TileUrl;
-    LimiterPermit permit(m_settings.limiter);
+    LimiterPermit permit(m_settings.limiter, m_settings.place);
     if (isInterruptionRequested() || (m_settings.stopped && m_settings.stopped->load()))
         return;
 

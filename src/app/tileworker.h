@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/pagefailure.h"
@@ -17,6 +19,8 @@ namespace velmora {
 struct TileWorkerSettings
 {
     std::shared_ptr<Limiter> limiter;
+    // The worker's place in the limiter's line: the order it was created in.
+    std::optional<std::uint64_t> place;
     std::shared_ptr<const std::atomic_bool> proxyTicked;
     std::string proxyHost;
     int proxyPort = 0;

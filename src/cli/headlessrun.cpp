@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -91,6 +93,9 @@ struct HeadlessRun::Issue
     // folder held them at the start and the workers have reported since.
     std::set<int> pagesDone;
     std::map<int, std::set<int>> tilesOnDisk;
+    // Whether first..last is the range announced; until then the progress line is given
+    // no count, as its pages are not known.
+    bool rangeKnown = false;
     QList<QPointer<QThread>> workers;
     IssueTimings timings;
 };
@@ -273,13 +278,7 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
     const PageProbe probe(issue.state, pausesFor(m_options.testPauses), m_options.systemProxy);
     const int innerFirst = probeFirst ? 1 : issue.first;
     const int innerLast = probeLast ? pageCount - 1 : issue.last;
-    // Asking during the first round is switched off for now: under load the answer can
-    // come after pages have been joined, the held stage texts are then printed with the
-    // later count ("下载中 (3/8 pages)"), and a run was seen asking for page N's first
-    // tile twice. The probes go first, as they did before.
-    constexpr bool AskDuringTheFirstRound = false;
-    const bool probeMeanwhile =
-        AskDuringTheFirstRound && (probeFirst || probeLast) && innerFirst <= innerLast;
+    const bool probeMeanwhile = (probeFirst || probeLast) && innerFirst <= innerLast;
     EndProbes ends{issue.first, issue.last, {}, {}};
     issue.timings.probesStarted();
     if (!probeMeanwhile) {
@@ -309,6 +308,7 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
         for (const QString &note : std::as_const(ends.notes))
             progress.note(note);
         progress.setRange(issue.last - issue.first + 1, issue.state.TilesPerPage);
+        issue.rangeKnown = true;
         findPagesOnDisk(issue);
     };
     if (probeMeanwhile)
@@ -319,9 +319,14 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
 
     QObject probesContext;
     std::thread probing;
-    // Until the probes have answered, the progress keeps the count it started with.
-    bool rangeKnown = !probeMeanwhile;
-    QStringList heldStages;
+    // A stage text set before the probes have answered, and the pages that had their
+    // image then: it is printed with the count it was set with once the range is known.
+    struct HeldStage
+    {
+        QString text;
+        std::set<int> pagesDone;
+    };
+    std::vector<HeldStage> heldStages;
     std::optional<QString> probeFailure;
     const auto releaseStages = [&] {
         view.onStage = [this, &issue](const QString &text) {
@@ -329,14 +334,22 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
             countPagesDone(issue);
             issue.progress.stage(text);
         };
-        for (const QString &text : std::as_const(heldStages))
-            progress.stage(text);
+        for (const HeldStage &held : heldStages) {
+            if (issue.rangeKnown) {
+                const auto from = held.pagesDone.lower_bound(issue.first);
+                const auto to = held.pagesDone.upper_bound(issue.last);
+                progress.setPagesDone(static_cast<int>(std::distance(from, to)));
+            }
+            progress.stage(held.text);
+        }
+        heldStages.clear();
+        countPagesDone(issue);
     };
     if (probeMeanwhile) {
         m_stage = Stage::Initialising;
         view.onStage = [&issue, &heldStages](const QString &text) {
             issue.timings.stage(text);
-            heldStages << text;
+            heldStages.push_back({text, issue.pagesDone});
         };
         view.setBoxText(MainView::Box::Edit4, QString::number(innerFirst));
         view.setBoxText(MainView::Box::Edit7, QString::number(innerLast + 1));
@@ -365,7 +378,6 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
                 ends = found;
                 announceRange();
                 releaseStages();
-                rangeKnown = true;
                 if (issue.first < innerFirst)
                     issue.actions->fetchAlongside(issue.first, innerFirst - 1);
                 if (issue.last > innerLast)
@@ -392,9 +404,9 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
     // A run that has no worker left and no end text for this long has stalled; a
     // script waiting for it would wait for ever.
     QElapsedTimer idle;
-    connect(&refresh, &QTimer::timeout, this, [this, &issue, &idle, &rangeKnown] {
+    connect(&refresh, &QTimer::timeout, this, [this, &issue, &idle] {
         issue.workers.removeAll(QPointer<QThread>());
-        if (rangeKnown)
+        if (issue.rangeKnown)
             issue.progress.refresh();
         if (!issue.workers.isEmpty()) {
             idle.invalidate();
@@ -510,7 +522,7 @@ void HeadlessRun::findPagesOnDisk(Issue &issue)
 
 void HeadlessRun::countPagesDone(Issue &issue)
 {
-    if (issue.last < issue.first)
+    if (!issue.rangeKnown || issue.last < issue.first)
         return;
     const int tilesPerPage = issue.state.TilesPerPage;
     int fetched = static_cast<int>(issue.pagesDone.size());

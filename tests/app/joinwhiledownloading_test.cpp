@@ -140,3 +140,51 @@ TEST(JoinWhileDownloading, EndsAsTheWindowsOrderDoes)
         site.stop();
     }
 }
+
+// A page is joined, and its tiles removed, only once every tile worker of it has ended:
+// a worker still in its pause after the request would otherwise find its tile gone and
+// fetch it again. The last tile of page 1 comes slowly, so that the other workers of the
+// page end (and their ends look for a page to join) while it still pauses after its
+// answer.
+TEST(JoinWhileDownloading, APageWaitsForItsTileWorkersToEnd)
+{
+    site::Scenario scenario;
+    scenario.faults = {{"0001_4_3.jpg", site::FaultKind::Slow, 1, 300}};
+    site::FakeSite site(scenario);
+    site.start(0);
+
+    TempDir programDir;
+    AppState state;
+    state.AppDir = programDir.path() + "/";
+    RecordingView view;
+    SiteConfig config;
+    config.mainHost = site.host();
+    config.pictureHost = site.host();
+    Pauses pauses = Pauses::shortened();
+    pauses.afterTileRequest = std::chrono::milliseconds(600);
+    Actions actions(state, view, config, pauses);
+    actions.setJoinWhileDownloading(true);
+
+    view.boxes[Box::ISBN] = QString::fromStdString(site.readerUrl());
+    actions.reportErrors([&] { actions.Button1Click(); });
+    ASSERT_TRUE(view.errors.isEmpty()) << view.errors.join("\n").toStdString();
+    view.boxes[Box::Edit4] = "1";
+    view.boxes[Box::Edit7] = "2";
+    const qsizetype pressed = view.history.size();
+    actions.reportErrors([&] { actions.downpicClick(); });
+    ASSERT_TRUE(RecordingView::runUntil([&] {
+        return view.loggedSince(pressed, {QStringLiteral("panel1: 组图完毕"), QStringLiteral("panel1: 补图开始"),
+                                          QStringLiteral("panel1: 组图停止"), QStringLiteral("error: ")});
+    }));
+    EXPECT_EQ(view.panels[1], QStringLiteral("组图完毕"));
+    EXPECT_TRUE(view.errors.isEmpty()) << view.errors.join("\n").toStdString();
+    EXPECT_GT(GetFileSize(PageImage(state.SaveDir, 1)), 0);
+    std::map<std::string, int> tileRequests;
+    for (const auto &request : site.requests()) {
+        if (request.path.find("/900/") != std::string::npos)
+            ++tileRequests[request.path.substr(request.path.rfind('/') + 1)];
+    }
+    EXPECT_EQ(tileRequests.size(), 12u);
+    for (const auto &[tile, count] : tileRequests)
+        EXPECT_EQ(count, 1) << tile;
+}

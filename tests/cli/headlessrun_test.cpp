@@ -301,6 +301,73 @@ TEST(HeadlessRun, APageIsJoinedWhileTheLaterPagesDownload)
     expectOnlyStitchedPages(out.file(IssueFolder), issue, 1, 4);
 }
 
+// The first tiles of page 0 and page N are asked about while the pages between download;
+// here the site answers about page N only once every page between has been joined. The
+// first line still says what the probes found, the stage texts that came meanwhile follow
+// with the count they were set with, and no tile is asked for twice.
+TEST(HeadlessRun, TheEndsAnsweredAfterTheFirstRoundKeepTheOrderOfTheLines)
+{
+    const site::Issue issue = smallIssue();
+    site::Scenario scenario;
+    scenario.issues = {issue};
+    site::FakeSite fakeSite(scenario);
+    TempDir out;
+    const std::string issueDir = out.file(IssueFolder);
+    std::atomic<int> heldProbes{0};
+    std::atomic<bool> joinedMeanwhile{false};
+    fakeSite.setTileHold([&](const std::string &tile) {
+        if (tile != "0008_1_1.jpg" || heldProbes++ > 0)
+            return;
+        const auto allJoined = [&] {
+            for (int page = 1; page <= 7; ++page) {
+                if (!fs::exists(pageFile(issueDir, page)))
+                    return false;
+            }
+            return true;
+        };
+        // Bounded, so that probes asked before the download fail here instead of hanging.
+        for (int i = 0; i < 6000 && !allJoined(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        joinedMeanwhile = allJoined();
+    });
+    fakeSite.start(0);
+
+    const Outcome run = runDownloader(fakeSite, {QStringLiteral("--output"), q(out.path()),
+                                                 q(fakeSite.readerUrl(issue.itemId))});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(heldProbes, 1);
+    EXPECT_TRUE(joinedMeanwhile) << "the pages between were not joined while page 8 was asked about";
+    // Every line after Initialise's, in order: what the probes found comes first.
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < run.errors.size();) {
+        const std::size_t end = run.errors.find('\n', start);
+        lines.push_back(run.errors.substr(start, end - start));
+        start = end == std::string::npos ? run.errors.size() : end + 1;
+    }
+    ASSERT_GE(lines.size(), 4u) << run.errors;
+    EXPECT_EQ(lines[1].rfind(IssueFolder + ": pages 1 to 8 (共8页), 12 tiles per page, into", 0), 0u)
+        << run.errors;
+    EXPECT_NE(lines[1].find("; page 0 is not served (while fetching tile 0000_1_1.jpg: HTTP 404)"),
+              std::string::npos)
+        << run.errors;
+    // Set when the download started, with no page joined yet.
+    EXPECT_EQ(lines[2], IssueFolder + ": 下载中 (0/8 pages)") << run.errors;
+    EXPECT_EQ(lines[3].rfind(IssueFolder + ": 下载完毕 (", 0), 0u) << run.errors;
+    EXPECT_EQ(lines.back(), IssueFolder + ": 组图完毕 (8/8 pages)") << run.errors;
+
+    EXPECT_EQ(fakeSite.countRequests("0000_1_1.jpg"), 1);
+    for (int page = 1; page <= 8; ++page) {
+        for (int row = 1; row <= 4; ++row) {
+            for (int column = 1; column <= 3; ++column) {
+                char tile[16];
+                std::snprintf(tile, sizeof tile, "%04d_%d_%d.jpg", page, row, column);
+                EXPECT_EQ(fakeSite.countRequests(tile), 1) << tile;
+            }
+        }
+    }
+    expectOnlyStitchedPages(issueDir, issue, 1, 8);
+}
+
 TEST(HeadlessRun, ATileThatNeverComesEndsWithStatusOneAndNamesThePage)
 {
     site::Issue issue = smallIssue();

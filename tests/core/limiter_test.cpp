@@ -1,5 +1,6 @@
 #include "core/limiter.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -71,4 +72,40 @@ TEST(Limiter, PermitsGoToWaitersInTheOrderTheyCame)
             EXPECT_TRUE(limiter->tryAcquire()) << "permit " << i;
         EXPECT_FALSE(limiter->tryAcquire());
     }
+}
+
+// Waiters that bring their place in line are served by it, lowest first, whatever order
+// they came in, and before every waiter that brought none.
+TEST(Limiter, PermitsGoByPlaceInLineBeforeArrival)
+{
+    auto limiter = std::make_shared<Limiter>(1);
+    limiter->acquire();
+
+    // (place, or -1 for none) in the order the waiters come.
+    const std::vector<int> arrivals = {-1, 7, 3, -1, 9, 0, 3, 5};
+    std::mutex mutex;
+    std::vector<int> served;
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < arrivals.size(); ++i) {
+        threads.emplace_back([&, i] {
+            if (arrivals[i] < 0)
+                limiter->acquire();
+            else
+                limiter->acquire(static_cast<std::uint64_t>(arrivals[i]));
+            {
+                std::lock_guard lock(mutex);
+                served.push_back(static_cast<int>(i));
+            }
+            limiter->release();
+        });
+        ASSERT_TRUE(waitFor([&] { return limiter->waiting() == static_cast<int>(i) + 1; })) << "waiter " << i;
+    }
+    limiter->release();
+    for (std::thread &thread : threads)
+        thread.join();
+
+    // Places 0, 3 (the first to come), 3, 5, 7, 9; then those without, as they came.
+    EXPECT_EQ(served, (std::vector<int>{5, 2, 6, 7, 1, 4, 0, 3}));
+    EXPECT_TRUE(limiter->tryAcquire());
+    EXPECT_FALSE(limiter->tryAcquire());
 }

@@ -25,6 +25,12 @@ namespace {
 // Every kept-alive connection holds a thread while it is idle, and a client may keep as
 // many open as it fetches tiles at once (18), besides another client's.
 constexpr int ServerThreads = 64;
+// Connections waiting to be accepted. The library listens with a backlog of 5: the
+// connections a client opens at once beyond it are dropped, and each comes again only
+// after TCP's first retry a second later, so a download opening its 12 to 18
+// connections together lost a whole round. Web servers keep hundreds; the kernel caps
+// it at net.core.somaxconn.
+constexpr int ListenBacklog = 1024;
 // Requests a connection may carry before the site closes it, as common web servers do.
 constexpr std::size_t KeepAliveRequests = 100;
 constexpr const char *GateCookie = "velmora_gate=1";
@@ -579,10 +585,21 @@ int FakeSite::start(int port)
         d->record(request, response);
     });
 
+    // The listening socket, to give it a longer backlog than the library's once it listens.
+    socket_t listening = INVALID_SOCKET;
+    server->set_socket_options([&listening](socket_t socket) {
+        httplib::default_socket_options(socket);
+        listening = socket;
+    });
     const int bound = port == 0 ? server->bind_to_any_port("127.0.0.1")
                                 : (server->bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0)
         throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+    // Listening again on a listening socket only changes its backlog.
+    if (listening == INVALID_SOCKET || ::listen(listening, ListenBacklog) != 0)
+        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(bound) + " with a backlog of "
+                                 + std::to_string(ListenBacklog));
+    server->set_socket_options(httplib::default_socket_options);
 
     d->stopping = false;
     d->port = bound;

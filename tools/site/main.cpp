@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -51,7 +52,8 @@ Options:
                          milliseconds, the first request of a connection twice as long
                          (the connection's set-up); default 0
   --log                  print every request to stderr, with the number of the
-                         connection it came on
+                         connection it came on and when its answer was decided
+                         (seconds since the site started)
   --help                 show this text
 
 Besides the main issue, item 547901 (48 pages, 15 tiles per page) is served too.
@@ -221,9 +223,13 @@ int main(int argc, char **argv)
 
     velmora::site::FakeSite site(options.scenario);
     if (options.log) {
-        site.setRequestLogger([](const velmora::site::LoggedRequest &request) {
+        const auto started = std::chrono::steady_clock::now();
+        site.setRequestLogger([started](const velmora::site::LoggedRequest &request) {
+            const double at = std::chrono::duration<double>(request.time - started).count();
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%.3f", at);
             std::cerr << request.method << " " << request.path << " -> " << request.status
-                      << " (connection " << request.connection << ")\n";
+                      << " (connection " << request.connection << ", at " << seconds << " s)\n";
         });
     }
     try {
