@@ -162,7 +162,9 @@ TEST(JoinWhileDownloading, APageWaitsForItsTileWorkersToEnd)
     config.pictureHost = site.host();
     Pauses pauses = Pauses::shortened();
     pauses.afterTileRequest = std::chrono::milliseconds(600);
+    WorkerWatch workers; // ends after the actions: their workers end before the folder goes
     Actions actions(state, view, config, pauses);
+    workers.watch(actions);
     actions.setJoinWhileDownloading(true);
 
     view.boxes[Box::ISBN] = QString::fromStdString(site.readerUrl());

@@ -4,6 +4,16 @@
 
 WorkerWatch::WorkerWatch(velmora::Actions &actions)
 {
+    watch(actions);
+}
+
+WorkerWatch::~WorkerWatch()
+{
+    waitForAll();
+}
+
+void WorkerWatch::watch(velmora::Actions &actions)
+{
     QObject::connect(&actions, &velmora::Actions::workerStarted, &actions,
                      [this](QThread *worker) { m_workers.append(worker); });
 }

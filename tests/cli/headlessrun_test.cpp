@@ -332,7 +332,7 @@ TEST(HeadlessRun, TheEndsAnsweredAfterTheFirstRoundKeepTheOrderOfTheLines)
     });
     fakeSite.start(0);
 
-    const Outcome run = runDownloader(fakeSite, {QStringLiteral("--output"), q(out.path()),
+    const DownloaderRun run = runDownloader(fakeSite, home(), {QStringLiteral("--output"), q(out.path()),
                                                  q(fakeSite.readerUrl(issue.itemId))});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(heldProbes, 1);
