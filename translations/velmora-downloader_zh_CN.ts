@@ -733,6 +733,10 @@ After each issue:
         <source>cannot create the output folder &quot;%1&quot;: %2</source>
         <translation>无法创建输出文件夹“%1”：%2</translation>
     </message>
+    <message>
+        <source>stopped</source>
+        <translation>已停止</translation>
+    </message>
 </context>
 <context>
     <name>velmora::ExecCommand</name>
@@ -756,10 +760,6 @@ After each issue:
         <translation>无法创建输出目录“%1”</translation>
     </message>
     <message>
-        <source>the run stopped without finishing the range</source>
-        <translation>运行在完成范围之前停止了</translation>
-    </message>
-    <message>
         <source>wrote %1</source>
         <translation>已写入 %1</translation>
     </message>
@@ -775,9 +775,16 @@ After each issue:
         <source>cannot write the error file &quot;%1&quot;: %2</source>
         <translation>无法写入错误文件“%1”：%2</translation>
     </message>
+</context>
+<context>
+    <name>velmora::IssueRun</name>
     <message>
         <source>item %1 is in the download archive; skipped</source>
         <translation>条目 %1 已在下载存档中；已跳过</translation>
+    </message>
+    <message>
+        <source>--break-on-existing: the queue stops here</source>
+        <translation>--break-on-existing：队列在此停止</translation>
     </message>
     <message>
         <source>cannot create the cache folder &quot;%1&quot;</source>
@@ -800,12 +807,16 @@ After each issue:
         <translation>第 %1 到 %2 页（共%3页），每页 %4 个图块，保存到“%5”</translation>
     </message>
     <message>
-        <source>cannot write the download archive &quot;%1&quot;: %2</source>
-        <translation>无法写入下载存档“%1”：%2</translation>
+        <source>the run stopped without finishing the range</source>
+        <translation>运行在完成范围之前停止了</translation>
     </message>
     <message>
-        <source>--break-on-existing: the queue stops here</source>
-        <translation>--break-on-existing：队列在此停止</translation>
+        <source>wrote %1</source>
+        <translation>已写入 %1</translation>
+    </message>
+    <message>
+        <source>cannot write the download archive &quot;%1&quot;: %2</source>
+        <translation>无法写入下载存档“%1”：%2</translation>
     </message>
     <message>
         <source>the --exec command failed: %1</source>

@@ -46,26 +46,42 @@ build_tsan_qtcore() {
     rm -rf "$here"
     mkdir -p "$here" "$folder/apt/lists/partial" "$folder/apt/cache/archives/partial" "$folder/apt/sources" ||
       return 1
-    # Debian's source lists for the suites this machine installs from.
-    local suites
-    suites=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Created-By: Packages' 2>/dev/null | sort -u)
-    [[ -n $suites ]] || suites="http://deb.debian.org/debian/ bookworm"
+    # Debian's source lists for the Debian suites this machine installs from: a suite
+    # whose release file apt holds says "Origin: Debian" (another vendor's repository
+    # would not pass the check against Debian's keyring below and end the update).
+    local suites="" uri suite
+    while read -r uri suite; do
+      [[ -n $uri ]] && debian_suite "$uri" "$suite" && suites+="$uri $suite"$'\n'
+    done < <(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Created-By: Packages' 2>/dev/null | sort -u)
+    [[ -n $suites ]] || suites="http://deb.debian.org/debian/ bookworm"$'\n'
     local signed=""
     [[ -f /usr/share/keyrings/debian-archive-keyring.gpg ]] &&
       signed="[signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] "
     : >"$folder/apt/sources/source.list"
     while read -r uri suite; do
-      echo "deb-src $signed$uri $suite main" >>"$folder/apt/sources/source.list"
+      [[ -n $uri ]] && echo "deb-src $signed$uri $suite main" >>"$folder/apt/sources/source.list"
     done <<<"$suites"
     local apt=(apt-get -q -o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$folder/apt/sources"
       -o "Dir::State::Lists=$folder/apt/lists" -o "Dir::Cache=$folder/apt/cache" -o Debug::NoLocking=1
       -o APT::Sandbox::User="$(id -un)")
     echo "Fetching the source of $package $version through apt, to build Qt Core with ThreadSanitizer" >&2
-    "${apt[@]}" update >&2 &&
-      (cd "$here" && "${apt[@]}" source --download-only "$package=$version" >&2) &&
+    "${apt[@]}" update >&2 || {
+      echo "Could not read Debian's lists of source packages" >&2
+      return 1
+    }
+    # A point release may have replaced the installed version's source on the mirror:
+    # then the newest source of the same upstream version is as good a base.
+    local source_version
+    source_version=$(nearest_source_version "$package" "$version" "${apt[@]}") || {
+      echo "No source of $package with the upstream version of $version is on the mirror" >&2
+      return 1
+    }
+    [[ $source_version == "$version" ]] ||
+      echo "The source of $package $version is no longer on the mirror; building $source_version, the nearest of the same upstream version" >&2
+    (cd "$here" && "${apt[@]}" source --download-only "$package=$source_version" >&2) &&
       (cd "$here" && dpkg-source --no-check -x ./*.dsc source >/dev/null) &&
       touch "$here/source/.unpacked" || {
-      echo "Could not fetch and unpack the source of $package $version" >&2
+      echo "Could not fetch and unpack the source of $package $source_version" >&2
       return 1
     }
   fi
@@ -84,4 +100,36 @@ build_tsan_qtcore() {
   }
   echo "${options[*]}" >"$here/done" || return 1
   echo "$here/build/lib"
+}
+
+# debian_suite URI SUITE: whether apt's release file of that suite says it is Debian's.
+# Without a release file to look at (lists not fetched yet) the suite is taken when its
+# address is one of Debian's own hosts.
+debian_suite() {
+  local uri=$1 suite=$2 name file
+  name=${uri#*://}
+  name=${name%/}
+  name=${name//\//_}_dists_${suite//\//_}
+  for file in /var/lib/apt/lists/"${name}"_InRelease /var/lib/apt/lists/"${name}"_Release; do
+    [[ -f $file ]] && { grep -q '^Origin: Debian$' "$file"; return; }
+  done
+  [[ $uri =~ ^https?://(deb|security|ftp\.[a-z]+)\.debian\.org/ ]]
+}
+
+# nearest_source_version PACKAGE VERSION APT-GET...: VERSION when the lists hold that
+# source, else the newest source of the same upstream version (VERSION without its
+# Debian revision); fails when there is none.
+nearest_source_version() {
+  local package=$1 version=$2
+  shift 2
+  local upstream=${version%-*} candidates best="" v
+  candidates=$("${@/#apt-get/apt-cache}" showsrc "$package" 2>/dev/null | sed -n 's/^Version: //p' | sort -u)
+  for v in $candidates; do
+    [[ $v == "$version" ]] && { echo "$version"; return 0; }
+  done
+  for v in $candidates; do
+    [[ ${v%-*} == "$upstream" ]] || continue
+    if [[ -z $best ]] || dpkg --compare-versions "$v" gt "$best"; then best=$v; fi
+  done
+  [[ -n $best ]] && echo "$best"
 }

@@ -106,6 +106,11 @@ void Actions::setJoinWhileDownloading(bool join)
     d->joinWhileDownloading = join;
 }
 
+void Actions::cancelTransfers()
+{
+    d->transfersCancelled->store(true);
+}
+
 void Actions::runOffWindowThread(const std::function<void()> &work)
 {
     std::exception_ptr failure;

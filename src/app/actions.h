@@ -95,6 +95,12 @@ public:
     void setDownloadEndHeld(bool held);
     void fetchAlongside(int firstPage, int lastPage);
 
+    // Gives up every transfer of these actions at once (Initialise's reader page and
+    // layout query, every tile fetch under way) and makes every later one fail as it
+    // starts: for a front-end that ends the issue or the process. Workers then end
+    // within about a second, their files whole or absent. Cannot be undone.
+    void cancelTransfers();
+
     const Pauses &pauses() const { return m_pauses; }
     const SiteConfig &site() const { return m_site; }
 

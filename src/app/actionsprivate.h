@@ -41,6 +41,8 @@ struct Actions::Private
 
     // Initialise is under way (its transfers let clicks through).
     bool initialising = false;
+    // Raised by cancelTransfers: every transfer of these actions gives up.
+    std::shared_ptr<std::atomic_bool> transfersCancelled = std::make_shared<std::atomic_bool>(false);
 
     // The refill bound: refills in a row that added no page image.
     bool inRefillCycle = false;

@@ -159,6 +159,7 @@ bool Actions::startTileWorker(int page, int tile,
     settings.stopped = d->downloadStopped;
     settings.connections = d->tileConnections;
     settings.reports = d->pageReports;
+    settings.cancelled = d->transfersCancelled;
 
     auto *worker = new ISO(TileUrl(m_state.DownloadBaseUrl, page, tile), m_state.RefererUrl,
                            TileFile(m_state.SaveDir, page, tile), page, std::move(settings));

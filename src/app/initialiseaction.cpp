@@ -35,9 +35,10 @@ constexpr auto ShortestAttempt = std::chrono::seconds(1);
 
 // The limits of one attempt: the usual ones, cut to what is left of the budget, so that
 // a silent or dripping server cannot keep an attempt going past it.
-TransferLimits limitsWithin(std::chrono::steady_clock::duration left)
+TransferLimits limitsWithin(std::chrono::steady_clock::duration left, const std::atomic_bool *cancel)
 {
     TransferLimits limits;
+    limits.cancel = cancel;
     const auto cap = std::max(std::chrono::round<std::chrono::seconds>(left), ShortestAttempt);
     limits.connectTimeout = std::min(limits.connectTimeout, cap);
     limits.slowTime = std::min<std::chrono::milliseconds>(limits.slowTime, cap);
@@ -47,13 +48,13 @@ TransferLimits limitsWithin(std::chrono::steady_clock::duration left)
 // Once `budget` is spent, a failing fetch is not repeated any more, so a dead or silent
 // host cannot keep the action going for twenty time-outs.
 void fetchReaderPage(const std::string &address, const std::string &file,
-                     std::chrono::seconds budget)
+                     std::chrono::seconds budget, const std::atomic_bool *cancel)
 {
     const auto start = std::chrono::steady_clock::now();
     const auto left = [&] { return budget - (std::chrono::steady_clock::now() - start); };
     for (int attempt = 1;; ++attempt) {
         try {
-            FetchToFile(address, file, limitsWithin(left()));
+            FetchToFile(address, file, limitsWithin(left(), cancel));
             return;
         } catch (const DiskError &) {
             // The program folder does not take the page; asking again cannot help.
@@ -61,7 +62,7 @@ void fetchReaderPage(const std::string &address, const std::string &file,
         } catch (const Error &e) {
             // An HTTP status will be the same when asked again at once.
             const bool httpStatus = e.code() >= 400;
-            if (httpStatus || attempt >= ReaderPageAttempts || left() < ShortestAttempt)
+            if (httpStatus || IsTransferStopped(e) || attempt >= ReaderPageAttempts || left() < ShortestAttempt)
                 throw;
         }
     }
@@ -120,7 +121,8 @@ void Actions::Button1Click()
     const std::string indexFile =
         m_state.ReaderPageFile.empty() ? m_state.AppDir + "index.html" : m_state.ReaderPageFile;
     const std::chrono::seconds budget = m_pauses.readerPageBudget;
-    runOffWindowThread([&] { fetchReaderPage(readerAddress, indexFile, budget); });
+    const std::atomic_bool *cancel = d->transfersCancelled.get();
+    runOffWindowThread([&] { fetchReaderPage(readerAddress, indexFile, budget, cancel); });
 
     const std::string page = Utf8ToGbk(NormaliseLines(ReadWholeFile(indexFile)));
 
@@ -138,7 +140,9 @@ void Actions::Button1Click()
     const std::string layoutUrl = m_site.pageLayoutUrl();
     const std::string query = PageLayoutQueryBody(itemId, magazineId);
     std::string answer;
-    runOffWindowThread([&] { answer = PostForm(layoutUrl, query); });
+    TransferLimits layoutLimits;
+    layoutLimits.cancel = cancel;
+    runOffWindowThread([&] { answer = PostForm(layoutUrl, query, layoutLimits); });
     const int tiles = TileCountFromAnswer(answer);
     // Below twelve the refill would go on for ever.
     if (!IsSupportedTileCount(tiles))

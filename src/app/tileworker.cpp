@@ -7,6 +7,23 @@
 
 namespace velmora {
 
+TileRequest MakeTileRequest(const std::string &url, const std::string &referer, const std::string &file,
+                            const TileWorkerSettings &settings)
+{
+    TileRequest request;
+    request.url = url;
+    request.referer = referer;
+    request.file = file;
+    request.useProxy = settings.proxyTicked && settings.proxyTicked->load();
+    request.proxyHost = settings.proxyHost;
+    request.proxyPort = settings.proxyPort;
+    request.pause = settings.pause;
+    request.limits = settings.limits;
+    request.limits.cancel = settings.cancelled.get();
+    request.connections = settings.connections;
+    return request;
+}
+
 ISO::ISO(std::string tileUrl, std::string refererUrl, std::string tileFile, int page,
          TileWorkerSettings settings)
     : StatusWorker(StackSize)
@@ -25,16 +42,7 @@ void ISO::Execute()
     if (isInterruptionRequested() || (m_settings.stopped && m_settings.stopped->load()))
         return;
 
-    TileRequest request;
-    request.url = FetchUrl;
-    request.referer = RefererUrl;
-    request.file = TileFile;
-    request.useProxy = m_settings.proxyTicked && m_settings.proxyTicked->load();
-    request.proxyHost = m_settings.proxyHost;
-    request.proxyPort = m_settings.proxyPort;
-    request.pause = m_settings.pause;
-    request.limits = m_settings.limits;
-    request.connections = m_settings.connections;
+    const TileRequest request = MakeTileRequest(FetchUrl, RefererUrl, TileFile, m_settings);
     try {
         DownloadTile(request);
     } catch (const std::exception &error) {

@@ -33,7 +33,14 @@ struct TileWorkerSettings
     std::shared_ptr<ConnectionPool> connections;
     // Where a failed fetch leaves its reason.
     std::shared_ptr<PageReports> reports;
+    // Raised, the fetch under way is given up at once (see TransferLimits::cancel) and
+    // none is begun: the front-end is ending.
+    std::shared_ptr<const std::atomic_bool> cancelled;
 };
+
+// The request a tile worker with `settings` makes for the tile at `url` into `file`.
+TileRequest MakeTileRequest(const std::string &url, const std::string &referer, const std::string &file,
+                            const TileWorkerSettings &settings);
 
 // Fetches one tile on a thread of its own: waits for a permit of the run's limiter,
 // fetches the tile into its file unless it is already there and not empty, reports

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "cli/commandline.h"
+#include "cli/issuerun.h"
 
 namespace velmora {
 
@@ -26,28 +27,14 @@ public:
     int exec();
 
 private:
-    struct Issue;
-    enum class Stage { Idle, Initialising, Working, Packing };
-
-    int runIssue(const QString &address);
-    int runIssue(Issue &issue, const QString &address, QString &reason);
-    // What the issue's folder holds of the range before the run: pages with their image
-    // and the tiles of the others. Looked at once; the workers' reports keep it up to date.
-    static void findPagesOnDisk(Issue &issue);
-    // Gives the progress line the counts of pages and tiles of the range.
-    static void countPagesDone(Issue &issue);
     void onStopRequested();
-    // Stops the workers of `issue` and waits for them: afterwards no tile or page is
-    // being written and none will be.
-    static void stopWorkers(Issue &issue);
+    // Stops the threads of the issue under way, waits for them, and ends the process
+    // with ExitStopped: afterwards no file is being written.
     [[noreturn]] void exitStopped();
 
     CliOptions m_options;
-    // The issue being worked on; the one before is freed when the next one starts.
-    std::unique_ptr<Issue> m_issue;
-    Stage m_stage = Stage::Idle;
-    bool m_queueEnds = false;      // --break-on-existing met an archived address
-    bool m_followUpFailed = false; // an --exec command failed
+    // The address being worked on; the one before is freed when the next one starts.
+    std::unique_ptr<IssueRun> m_issue;
 };
 
 // The program without a window: prints --help, --version or a usage error, or runs the

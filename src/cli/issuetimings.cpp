@@ -29,17 +29,27 @@ void IssueTimings::downloadStarted()
     m_downloadStarted = m_clock.elapsed();
 }
 
-void IssueTimings::stage(const QString &text)
+void IssueTimings::reached(RunStage stage)
 {
     const qint64 now = m_clock.elapsed();
-    if (text == QStringLiteral("下载完毕") && m_downloadEnded < 0) {
-        m_downloadEnded = now;
-    } else if (text == QStringLiteral("补图开始") || text == QStringLiteral("组图完毕")
-               || text == QStringLiteral("补图停止")) {
+    switch (stage) {
+    case RunStage::DownloadFinished:
+        if (m_downloadEnded < 0)
+            m_downloadEnded = now;
+        break;
+    case RunStage::RefillStarted:
+        if (m_refillStarted < 0)
+            m_refillStarted = now;
+        [[fallthrough]];
+    case RunStage::AssemblyComplete:
+    case RunStage::RefillGaveUp:
         if (m_assemblyEnded < 0)
             m_assemblyEnded = now;
-        if (text == QStringLiteral("补图开始") && m_refillStarted < 0)
-            m_refillStarted = now;
+        break;
+    case RunStage::DownloadStarted:
+    case RunStage::DownloadStopped:
+    case RunStage::AssemblyStopped:
+        break;
     }
 }
 

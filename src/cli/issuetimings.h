@@ -4,9 +4,11 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include "app/mainview.h"
+
 namespace velmora {
 
-// Where the time of one issue went, from the stage texts of its run: Initialise, the
+// Where the time of one issue went, from the stages of its run: Initialise, the
 // probes of the range's ends, the download of the range, the assembly after it and the
 // refills. Stages that overlap (the probes run while the range downloads) each keep
 // their own span.
@@ -22,8 +24,8 @@ public:
     void probesStarted();
     void probesEnded();
     void downloadStarted();
-    // A stage text of the run ("下载完毕", "补图开始", "组图完毕", ...).
-    void stage(const QString &text);
+    // A stage the run has reached.
+    void reached(RunStage stage);
     // The issue's run is over.
     void ended();
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/errormessage.h"
+#include "app/tileworker.h"
 #include "core/error.h"
 #include "core/http.h"
 #include "core/naming.h"
@@ -20,10 +21,12 @@ constexpr int ProbeAttempts = 3;
 
 } // namespace
 
-PageProbe::PageProbe(const AppState &state, const Pauses &pauses, bool systemProxy)
+PageProbe::PageProbe(const AppState &state, const Pauses &pauses, bool systemProxy,
+                     std::shared_ptr<const std::atomic_bool> cancelled)
     : m_state(state)
     , m_pauses(pauses)
     , m_systemProxy(systemProxy)
+    , m_cancelled(std::move(cancelled))
 {
 }
 
@@ -33,16 +36,17 @@ bool PageProbe::serves(int page, QString &why) const
     if (GetFileSize(PageImage(m_state.SaveDir, page)) > 0 || GetFileSize(tileFile) > 0)
         return true;
 
-    TileRequest request;
-    request.url = TileUrl(m_state.PicBaseUrl, page, 0);
-    request.referer = m_state.ReaderAddress;
-    request.file = tileFile;
-    request.pause = m_pauses.afterTileRequest;
+    // The tile workers' own request, with the proxy the box would find now.
+    TileWorkerSettings settings;
+    settings.pause = m_pauses.afterTileRequest;
+    settings.cancelled = m_cancelled;
     if (m_systemProxy) {
-        GetIEProxy("http", request.proxyHost, request.proxyPort,
+        GetIEProxy("http", settings.proxyHost, settings.proxyPort,
                    SiteConfig::fromEnvironment().picturePrefix() + "/");
-        request.useProxy = request.proxyPort != 0;
+        settings.proxyTicked = std::make_shared<const std::atomic_bool>(settings.proxyPort != 0);
     }
+    const TileRequest request = MakeTileRequest(TileUrl(m_state.PicBaseUrl, page, 0), m_state.ReaderAddress,
+                                                tileFile, settings);
     for (int attempt = 1;; ++attempt) {
         try {
             DownloadTile(request);
@@ -54,6 +58,8 @@ bool PageProbe::serves(int page, QString &why) const
         } catch (const DiskError &) {
             throw;
         } catch (const Error &e) {
+            if (IsTransferStopped(e))
+                throw;
             const long code = e.code();
             why = ErrorMessage(e);
             // The site says the page is not there, or answers with something that is no

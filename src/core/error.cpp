@@ -34,6 +34,7 @@ const char *ErrorText(ErrorKind kind)
     case ErrorKind::TooSlow: return VELMORA_ERROR_TEXT("velmora::Error", "too slow: less than %1 arrived in %2");
     case ErrorKind::TooSlowFrom:
         return VELMORA_ERROR_TEXT("velmora::Error", "too slow: less than %1 arrived from %2 in %3");
+    case ErrorKind::TransferStopped: return VELMORA_ERROR_TEXT("velmora::Error", "stopped");
     case ErrorKind::AnswerTooLarge: return VELMORA_ERROR_TEXT("velmora::Error", "the answer is larger than %1 bytes");
     case ErrorKind::OnlyHttp: return VELMORA_ERROR_TEXT("velmora::Error", "only http and https addresses are fetched");
     case ErrorKind::HttpStatus: return VELMORA_ERROR_TEXT("velmora::Error", "HTTP %1");

@@ -30,6 +30,7 @@ enum class ErrorKind {
     NoMemoryForHeaders,
     TooSlow,
     TooSlowFrom,
+    TransferStopped,
     AnswerTooLarge,
     OnlyHttp,
     HttpStatus,

@@ -332,11 +332,16 @@ private:
         m_started = std::chrono::steady_clock::now();
         m_paceFrom.reset();
         m_tooSlow = false;
+        m_cancelled = false;
+        if (m_limits.cancel && m_limits.cancel->load())
+            throw failure(Error(ErrorKind::TransferStopped, {}, CURLE_ABORTED_BY_CALLBACK));
 
         const CURLcode code = curl_easy_perform(m_handle.get());
         if (m_sink.diskError)
             throw DiskError(*m_sink.diskError);
         if (code != CURLE_OK) {
+            if (m_cancelled)
+                throw failure(Error(ErrorKind::TransferStopped, {}, CURLE_ABORTED_BY_CALLBACK));
             if (m_tooSlow)
                 throw failure(tooSlowError());
             throw failure(reason(code, m_sink.overflowed ? CURLE_FILESIZE_EXCEEDED : code));
@@ -360,6 +365,10 @@ private:
     // end of the connect time-out, so that no transfer escapes the check.
     bool keepsPace()
     {
+        if (m_limits.cancel && m_limits.cancel->load()) {
+            m_cancelled = true;
+            return false;
+        }
         const auto now = std::chrono::steady_clock::now();
         if (!m_paceFrom) {
             curl_off_t sending = 0;
@@ -420,6 +429,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> m_paceFrom;
     std::size_t m_paceBytes = 0;
     bool m_tooSlow = false;
+    bool m_cancelled = false;
     ConnectionPool *m_pool = nullptr;
     // Last, so that the handle goes before the header list and buffers it points to.
     EasyHandle m_handle;
@@ -437,8 +447,21 @@ bool fileExists(const std::string &path)
 // place (a sync to the disk) happen within it instead of on top of it.
 void pauseAfterRequest(const TileRequest &request, std::chrono::steady_clock::time_point answered)
 {
-    if (request.pause.count() > 0)
-        std::this_thread::sleep_until(answered + request.pause);
+    if (request.pause.count() <= 0)
+        return;
+    const auto until = answered + request.pause;
+    if (!request.limits.cancel) {
+        std::this_thread::sleep_until(until);
+        return;
+    }
+    // In short steps, so that a stop does not wait for the rest of the pause.
+    constexpr auto Step = std::chrono::milliseconds(50);
+    while (!request.limits.cancel->load()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until)
+            return;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(Step, until - now));
+    }
 }
 
 // One GET of the tile into its file, then the pause, whatever the outcome of the GET.
@@ -473,6 +496,12 @@ void fetchTileOnce(Transfer &transfer, const TileRequest &request)
 }
 
 } // namespace
+
+bool IsTransferStopped(const Error &error)
+{
+    // The kind sits inside the step's wrapping; the code is kept as it came.
+    return error.code() == CURLE_ABORTED_BY_CALLBACK;
+}
 
 void SetFixedProxy(const std::string &url)
 {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
 
 namespace velmora {
+
+class Error;
 
 // libcurl's global state: one instance at program start, before any thread uses curl.
 class CurlGlobal
@@ -29,7 +32,14 @@ struct TransferLimits
     std::chrono::milliseconds slowTime{30000};
     std::size_t maxBodyBytes = 64u << 20;
     long maxRedirects = 15;
+    // When given and set, the transfer is given up at libcurl's next progress call (about
+    // once a second at the latest, while connecting too) with ErrorKind::TransferStopped,
+    // its file discarded; a tile's pause after its request ends early.
+    const std::atomic_bool *cancel = nullptr;
 };
+
+// Whether `error` is a transfer given up because its cancel flag was set.
+bool IsTransferStopped(const Error &error);
 
 // The proxy every request of the process goes through, "http://[user:password@]host:port":
 // reader page, layout query and tiles, whatever the environment or a tile request's own

@@ -806,10 +806,20 @@ TEST(HeadlessRun, SigintStopsWithStatus130AndLeavesOnlyWholeFiles)
     QProcess process;
     startDownloader(process, fakeSite, home(), {QStringLiteral("-o"), q(out.path()), q(fakeSite.readerUrl())});
     ASSERT_TRUE(process.waitForStarted());
-    // Until twelve tiles are on their way (or the program ended, which fails below).
+    // Until twelve tiles are on their way and one is in its file (or the program ended,
+    // which fails below): the stop gives up the transfers under way, so only the tiles
+    // that had come before it are kept.
+    const std::string folder = out.file(IssueFolder);
+    const auto aTileIsIn = [&folder] {
+        std::error_code error;
+        for (const auto &entry : fs::directory_iterator(folder, error))
+            if (entry.path().filename().string().front() != '.')
+                return true;
+        return false;
+    };
     QElapsedTimer clock;
     clock.start();
-    while (tileRequests < 12 && process.state() == QProcess::Running && clock.elapsed() < 60000)
+    while ((tileRequests < 12 || !aTileIsIn()) && process.state() == QProcess::Running && clock.elapsed() < 60000)
         process.waitForFinished(10);
     ASSERT_EQ(process.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
@@ -837,6 +847,30 @@ int tileRequests(const site::FakeSite &fakeSite)
     for (const site::LoggedRequest &request : fakeSite.requests())
         count += request.path.find("/data/magazine/") != std::string::npos;
     return count;
+}
+
+// A probe of an end page that is still out when the other pages are done is work of the
+// run: no stall is reported, and the run ends complete once it answers. (The stall limit
+// is two seconds with --test-pauses; the probe's answer trickles for five.)
+TEST(HeadlessRun, AProbeStillOutIsNoStallAndTheRunEndsComplete)
+{
+    site::Issue issue = smallIssue();
+    issue.pageCount = 3;
+    site::Scenario scenario;
+    scenario.issues = {issue};
+    scenario.faults = {{"0003_1_1.jpg", site::FaultKind::Slow, 1, 5000}};
+    site::FakeSite fakeSite(scenario);
+    fakeSite.start(0);
+    TempDir out;
+    TempDir archive;
+
+    const DownloaderRun run =
+        runDownloader(fakeSite, home(), {QStringLiteral("--download-archive"), q(archive.file("archive.txt")),
+                                         QStringLiteral("-o"), q(out.path()), q(fakeSite.readerUrl())});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.errors.find("stopped without finishing"), std::string::npos) << run.errors;
+    expectOnlyStitchedPages(out.file(IssueFolder), issue, 1, 3);
+    EXPECT_EQ(velmora::ReadWholeFile(archive.file("archive.txt")).rfind("547882 ", 0), 0u);
 }
 
 TEST(HeadlessRun, TheWholeIssueIsWhatTheSiteServesWithOneProbeForEachEnd)

@@ -58,8 +58,10 @@ TEST(HostileText, TitlesAndAddressesAreShownAndRecordedAsText)
     const Row rows[] = {
         {"substitution markers", "Sale 50%3D off %1", "?ref=%3D%1%2", "?ref=%3D%1%2", "Sale 50%3D off %1"},
         {"terminal commands", "x\x1b]0;PWNED\x07\x1b[2J", "", "", "x\\x1b]0;PWNED\\x07\\x1b[2J"},
-        {"a right-to-left override", "abc\xe2\x80\xae" "fdp.exe", "", "", "abc?fdp.exe"},
-        {"invisible marks", "zw\xe2\x80\x8b" "a\xe2\x80\x8f" "b\xe2\x81\xa0" "c\xd8\x9c" "d", "", "", "zw?a?b?c?d"},
+        // GBK holds none of these: the page brings them as character references.
+        {"a right-to-left override", "abc&#x202E;fdp.exe", "", "", "abc\\u202efdp.exe"},
+        {"invisible marks", "zw&#x200B;a&#8207;b&#x2060;c&#x61c;d", "", "", "zw\\u200ba\\u200fb\\u2060c\\u061cd"},
+        {"terminal commands as references", "x&#27;]0;PWNED&#x7;&#x1B;[2J", "", "", "x\\x1b]0;PWNED\\x07\\x1b[2J"},
         {"terminal commands in the address", "plain", "?ref=\x1b]0;PWNED\x07", "?ref=%1B]0;PWNED%07", "plain"},
         {"an override in the address", "plain", "?ref=\xe2\x80\xae" "gpj", "?ref=%E2%80%AEgpj", "plain"},
     };

@@ -387,6 +387,10 @@ struct FakeSite::Private
     void serveReaderPage(const httplib::Request &request, httplib::Response &response)
     {
         const auto current = currentScenario();
+        if (answersEndlessly(*current, request.path)) {
+            serveEndlessly(response);
+            return;
+        }
         if (refusedForSignIn(*current, request)) {
             response.status = 403;
             response.set_content("sign in to read this issue\n", "text/plain; charset=utf-8");
@@ -416,6 +420,10 @@ struct FakeSite::Private
     void serveLayout(const httplib::Request &request, httplib::Response &response)
     {
         const auto current = currentScenario();
+        if (answersEndlessly(*current, request.path)) {
+            serveEndlessly(response);
+            return;
+        }
         if (!current->layoutAnswer.empty()) {
             response.set_content(current->layoutAnswer, "application/json; charset=utf-8");
             return;
@@ -433,6 +441,10 @@ struct FakeSite::Private
     void serveTile(const httplib::Request &request, httplib::Response &response)
     {
         const auto current = currentScenario();
+        if (answersEndlessly(*current, request.path)) {
+            serveEndlessly(response);
+            return;
+        }
         const auto tile = parseTilePath(current->issues, request.path);
         if (!tile) {
             response.status = 404;
@@ -518,6 +530,30 @@ struct FakeSite::Private
                     return false;
                 return sink.write(body->data() + offset, std::min(length, half - offset));
             });
+    }
+
+    static bool answersEndlessly(const Scenario &current, const std::string &path)
+    {
+        return std::any_of(current.endless.begin(), current.endless.end(), [&path](const std::string &suffix) {
+            return path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+        });
+    }
+
+    // A body that never ends: 64 blanks every half second, until the client goes or the
+    // site stops.
+    void serveEndlessly(httplib::Response &response)
+    {
+        response.set_chunked_content_provider("application/octet-stream",
+                                              [this](std::size_t, httplib::DataSink &sink) {
+                                                  const auto until = std::chrono::steady_clock::now()
+                                                      + std::chrono::milliseconds(500);
+                                                  while (!stopping && std::chrono::steady_clock::now() < until)
+                                                      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                                  if (stopping || !sink.is_writable())
+                                                      return false;
+                                                  static const std::string piece(64, ' ');
+                                                  return sink.write(piece.data(), piece.size());
+                                              });
     }
 
     // Sends `body` in ten pieces spread over `delayMs`; stops waiting when the site stops.

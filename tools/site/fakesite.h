@@ -112,6 +112,11 @@ struct Scenario
     std::string layoutAnswer;        // when set, the POST answers this body verbatim
     int readerPageStatus = 200;      // e.g. 404 or 500 to make the reader page fail
     std::string readerPageText;      // when set, every reader page is this text verbatim
+    // Answers that never end: a request whose path ends with one of these (e.g.
+    // "reader_547882.html", "ajaxOriginalPage/", "0003_1_1.jpg") gets a 200 at once and
+    // then a body that trickles for ever (64 bytes every half second, ahead of any
+    // slow-transfer limit) until the client goes or the site stops.
+    std::vector<std::string> endless;
     RandomFaults randomFaults;
     // A simulated round trip: every answer waits this long before it is worked out, and
     // the first request of every connection once more (the connection's set-up).
