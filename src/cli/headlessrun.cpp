@@ -123,6 +123,7 @@ int HeadlessRun::exec()
     // Every request of the run, reader pages included, through the proxy given.
     SetFixedProxy(m_options.proxyUrl.toStdString());
     SetCookieFile(m_options.cookieFile.toStdString());
+    SetCookieLines(m_options.browserCookies);
 
     int status = ExitComplete;
     for (const QString &address : std::as_const(m_options.addresses)) {
