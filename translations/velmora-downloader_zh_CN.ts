@@ -350,8 +350,8 @@ Environment:
         <translation>不读取配置文件。</translation>
     </message>
     <message>
-        <source>--%1 needs an address to download; without one the window opens, where only --cbz, --pdf, --epub and --cookies apply</source>
-        <translation>--%1 需要一个要下载的地址；没有地址时会打开窗口，而窗口只接受 --cbz、--pdf、--epub 和 --cookies</translation>
+        <source>--%1 needs an address to download; without one the window opens, where only --cbz, --pdf, --epub, --cookies and --cookies-from-browser apply</source>
+        <translation>--%1 需要一个要下载的地址；没有地址时会打开窗口，而窗口只接受 --cbz、--pdf、--epub、--cookies 和 --cookies-from-browser</translation>
     </message>
     <message>
         <source>--exec needs a command</source>
@@ -515,8 +515,8 @@ Cookie 只保存在内存中。</translation>
         <translation>警告：其他用户可以读取 Cookie 文件“%1”，而它含有会话（用 chmod 600 使它只归你所有）</translation>
     </message>
     <message>
-        <source>the site refused access: a sign-in may be needed; give the cookies of a signed-in browser with --cookies FILE</source>
-        <translation>网站拒绝访问：可能需要登录；请用 --cookies FILE 提供已登录浏览器的 Cookie</translation>
+        <source>the site refused access: a sign-in may be needed; give the cookies of a signed-in browser with --cookies FILE or --cookies-from-browser BROWSER</source>
+        <translation>网站拒绝访问：可能需要登录；请用 --cookies FILE 或 --cookies-from-browser BROWSER 提供已登录浏览器的 Cookie</translation>
     </message>
 </context>
 <context>

@@ -303,7 +303,8 @@ CommandLine::Mode CommandLine::parse(const QStringList &givenArguments)
               &m_archive, &m_errorFile, &m_simulate, &m_writeInfo, &m_exec, &m_breakOnExisting}) {
             if (m_givenHere.contains(option->names().constLast())) {
                 m_error = tr("--%1 needs an address to download; without one the "
-                             "window opens, where only --cbz, --pdf, --epub and --cookies apply")
+                             "window opens, where only --cbz, --pdf, --epub, --cookies and "
+                             "--cookies-from-browser apply")
                               .arg(option->names().constLast());
                 return Mode::Error;
             }
