@@ -72,6 +72,45 @@ The pages are in %2</source>
     </message>
 </context>
 <context>
+    <name>velmora::BrowserCookieOption</name>
+    <message>
+        <source>the desktop keyring that holds %1&apos;s password is locked; unlock it and run again</source>
+        <translation>保存 %1 密码的桌面密钥环已锁定；请解锁后再运行</translation>
+    </message>
+    <message>
+        <source>the desktop keyring holds no password of %1</source>
+        <translation>桌面密钥环中没有 %1 的密码</translation>
+    </message>
+    <message>
+        <source>no desktop keyring answered (%1)</source>
+        <translation>没有桌面密钥环应答（%1）</translation>
+    </message>
+    <message>
+        <source>--cookies-from-browser: &apos;%1&apos; is no browser whose cookies can be read (%2)</source>
+        <translation>--cookies-from-browser：“%1”不是可读取其 Cookie 的浏览器（%2）</translation>
+    </message>
+    <message>
+        <source>--cookies-from-browser: no %1 profile with a cookie store; looked in %2</source>
+        <translation>--cookies-from-browser：没有带 Cookie 存储的 %1 配置文件；查找过 %2</translation>
+    </message>
+    <message>
+        <source>--cookies-from-browser: no %1 profile &quot;%2&quot; with a cookie store; looked in %3</source>
+        <translation>--cookies-from-browser：没有带 Cookie 存储的 %1 配置文件“%2”；查找过 %3</translation>
+    </message>
+    <message>
+        <source>--cookies-from-browser: cannot read %1&apos;s cookie store &quot;%2&quot;: %3</source>
+        <translation>--cookies-from-browser：无法读取 %1 的 Cookie 存储“%2”：%3</translation>
+    </message>
+    <message>
+        <source>warning: %1 of %2&apos;s cookies skipped: %3</source>
+        <translation>警告：跳过了 %2 的 %1 个 Cookie：%3</translation>
+    </message>
+    <message>
+        <source>warning: %1 of %2&apos;s cookies skipped: their values cannot be decrypted</source>
+        <translation>警告：跳过了 %2 的 %1 个 Cookie：其值无法解密</translation>
+    </message>
+</context>
+<context>
     <name>velmora::CommandLine</name>
     <message>
         <source>Pack each complete issue into &lt;issue folder&gt;.cbz (pages stored in order, ComicInfo.xml).</source>
@@ -284,57 +323,6 @@ Environment:
 以及每一页和每本电子书的大小和 SHA-256。</translation>
     </message>
     <message>
-        <source>Configuration file:
-  $XDG_CONFIG_HOME/velmora-downloader/config (else ~/.config/velmora-downloader/
-  config) is read before the command line, whose options win; --config-location
-  reads another file, --ignore-config none. One option a line as on the command
-  line, its value after a blank or =; blank lines and # comments are skipped.
-  The window takes --cbz, --pdf, --epub and --cookies from it. For example:
-    # every issue packed, into one folder, once
-    --cbz
-    --output ~/Magazines
-    --download-archive ~/Magazines/archive.txt
-    --cookies ~/.config/velmora-downloader/cookies.txt
-
-Signed-in issues:
-  Issues the site keeps for signed-in readers need the browser&apos;s session: export
-  the site&apos;s cookies in the Netscape format (&quot;# Netscape HTTP Cookie File&quot;, seven
-  tab-separated fields a line, #HttpOnly_ lines taken) and give the file to
-  --cookies. An address the site refuses (HTTP 401 or 403) ends with status 3.
-
-After each issue:
-  --exec &apos;cp {cbz} /media/reader/&apos; runs once an issue is complete (and packed when
-  asked), through /bin/sh -c; {} is the issue folder, {cbz}, {pdf}, {epub} the
-  books and {title} the title, each put in quotes for the shell, so write them
-  unquoted. Its output goes to ours; a failure is reported, makes the status 1,
-  and the queue goes on.
-</source>
-        <translation>配置文件：
-  $XDG_CONFIG_HOME/velmora-downloader/config（否则为 ~/.config/velmora-downloader/
-  config）在命令行之前读取，命令行的选项优先；--config-location 读取另一个
-  文件，--ignore-config 不读取任何配置文件。每行一个选项，写法与命令行相同，
-  值放在空格或 = 之后；跳过空行和 # 注释。窗口从中采用 --cbz、--pdf、--epub
-  和 --cookies。例如：
-    # 每一期都打包，放进同一个文件夹，只下载一次
-    --cbz
-    --output ~/Magazines
-    --download-archive ~/Magazines/archive.txt
-    --cookies ~/.config/velmora-downloader/cookies.txt
-
-需要登录的期刊：
-  网站只给已登录读者的期刊需要浏览器的会话：把网站的 Cookie 导出为
-  Netscape 格式（“# Netscape HTTP Cookie File”，每行七个以制表符分隔的字段，
-  接受 #HttpOnly_ 开头的行），再把该文件交给 --cookies。网站拒绝的地址
-  （HTTP 401 或 403）以状态 3 结束。
-
-每一期之后：
-  --exec &apos;cp {cbz} /media/reader/&apos; 在某一期完整（需要时也已打包）后通过
-  /bin/sh -c 运行；{} 是期刊文件夹，{cbz}、{pdf}、{epub} 是电子书，{title}
-  是标题，每个都会为 shell 加上引号，所以写时不要加引号。它的输出并入本程序的
-  输出；失败会报告出来并使状态变为 1，队列继续进行。
-</translation>
-    </message>
-    <message>
         <source>Send the cookies of the Netscape cookie FILE (as browser export add-ons write it) with the reader page, the layout query and every tile, each by its domain, path, secure flag and expiry; FILE is read, never written. For issues kept for signed-in readers.</source>
         <translation>随阅读页、页面布局查询和每个图块发送 Netscape
 格式 Cookie 文件 FILE（浏览器导出插件所写的格式）
@@ -362,8 +350,8 @@ After each issue:
         <translation>不读取配置文件。</translation>
     </message>
     <message>
-        <source>--%1 needs an address to download; without one the window opens, where only --cbz, --pdf, --epub and --cookies apply</source>
-        <translation>--%1 需要一个要下载的地址；没有地址时会打开窗口，而窗口只接受 --cbz、--pdf、--epub 和 --cookies</translation>
+        <source>--%1 needs an address to download; without one the window opens, where only --cbz, --pdf, --epub, --cookies and --cookies-from-browser apply</source>
+        <translation>--%1 需要一个要下载的地址；没有地址时会打开窗口，而窗口只接受 --cbz、--pdf、--epub、--cookies 和 --cookies-from-browser</translation>
     </message>
     <message>
         <source>--exec needs a command</source>
@@ -376,6 +364,77 @@ After each issue:
     <message>
         <source>After each issue, also print where its time went: initialise, probes, download, assembly, refill.</source>
         <translation>每期结束后另外显示用时的分布：初始化、探测、下载、组图、补图。</translation>
+    </message>
+    <message>
+        <source>Configuration file:
+  $XDG_CONFIG_HOME/velmora-downloader/config (else ~/.config/velmora-downloader/
+  config) is read before the command line, whose options win; --config-location
+  reads another file, --ignore-config none. One option a line as on the command
+  line, its value after a blank or =; blank lines and # comments are skipped.
+  The window takes --cbz, --pdf, --epub, --cookies and --cookies-from-browser
+  from it. For example:
+    # every issue packed, into one folder, once
+    --cbz
+    --output ~/Magazines
+    --download-archive ~/Magazines/archive.txt
+    --cookies ~/.config/velmora-downloader/cookies.txt
+
+Signed-in issues:
+  Issues the site keeps for signed-in readers need the browser&apos;s session.
+  --cookies-from-browser firefox (or chromium, chrome, brave, edge, vivaldi; a
+  profile after a colon: &quot;chrome:Profile 1&quot;) reads it from the browser&apos;s own
+  store, even while the browser runs: a private copy of the store with its -wal
+  log, only the cookies of the site&apos;s hosts, kept in memory. Chromium&apos;s values
+  are decrypted, those marked v11 with the browser&apos;s password from the desktop
+  keyring; values without it are skipped with a warning. Or export the site&apos;s
+  cookies in the Netscape format (&quot;# Netscape HTTP Cookie File&quot;, seven
+  tab-separated fields a line, #HttpOnly_ lines taken) and give the file to
+  --cookies. An address the site refuses (HTTP 401 or 403) ends with status 3.
+
+After each issue:
+  --exec &apos;cp {cbz} /media/reader/&apos; runs once an issue is complete (and packed when
+  asked), through /bin/sh -c; {} is the issue folder, {cbz}, {pdf}, {epub} the
+  books and {title} the title, each put in quotes for the shell, so write them
+  unquoted. Its output goes to ours; a failure is reported, makes the status 1,
+  and the queue goes on.
+</source>
+        <translation>配置文件：
+  $XDG_CONFIG_HOME/velmora-downloader/config（否则为 ~/.config/velmora-downloader/
+  config）在命令行之前读取，命令行的选项优先；--config-location 读取另一个
+  文件，--ignore-config 不读取任何配置文件。每行一个选项，写法与命令行相同，
+  值放在空格或 = 之后；跳过空行和 # 注释。窗口从中采用 --cbz、--pdf、--epub、
+  --cookies 和 --cookies-from-browser。例如：
+    # 每一期都打包，放进同一个文件夹，只下载一次
+    --cbz
+    --output ~/Magazines
+    --download-archive ~/Magazines/archive.txt
+    --cookies ~/.config/velmora-downloader/cookies.txt
+
+需要登录的期刊：
+  网站只给已登录读者的期刊需要浏览器的会话。
+  --cookies-from-browser firefox（或 chromium、chrome、brave、edge、vivaldi；
+  冒号后可写配置文件：“chrome:Profile 1”）从浏览器自己的存储中读取会话，
+  浏览器运行时也可以：读取存储连同其 -wal 日志的私有副本，只取网站各主机的
+  Cookie，只保存在内存中。Chromium 的值会被解密，标为 v11 的值使用桌面密钥环
+  中该浏览器的密码；没有密码的值会被跳过并给出警告。也可以把网站的 Cookie
+  导出为 Netscape 格式（“# Netscape HTTP Cookie File”，每行七个以制表符分隔的
+  字段，接受 #HttpOnly_ 开头的行），再把该文件交给 --cookies。网站拒绝的地址
+  （HTTP 401 或 403）以状态 3 结束。
+
+每一期之后：
+  --exec &apos;cp {cbz} /media/reader/&apos; 在某一期完整（需要时也已打包）后通过
+  /bin/sh -c 运行；{} 是期刊文件夹，{cbz}、{pdf}、{epub} 是电子书，{title}
+  是标题，每个都会为 shell 加上引号，所以写时不要加引号。它的输出并入本程序的
+  输出；失败会报告出来并使状态变为 1，队列继续进行。
+</translation>
+    </message>
+    <message>
+        <source>Send the site&apos;s cookies from the store of BROWSER (firefox, chromium, chrome, brave, edge, vivaldi), its default profile or PROFILE (a name or a folder), as --cookies does. A private copy of the store is read; the browser&apos;s files are never written and the cookies stay in memory.</source>
+        <translation>像 --cookies 一样发送网站的 Cookie，取自浏览器 BROWSER
+（firefox、chromium、chrome、brave、edge、vivaldi）
+的默认配置文件或 PROFILE（名称或文件夹）的存储。
+读取的是存储的私有副本；浏览器的文件从不写入，
+Cookie 只保存在内存中。</translation>
     </message>
 </context>
 <context>
@@ -456,8 +515,8 @@ After each issue:
         <translation>警告：其他用户可以读取 Cookie 文件“%1”，而它含有会话（用 chmod 600 使它只归你所有）</translation>
     </message>
     <message>
-        <source>the site refused access: a sign-in may be needed; give the cookies of a signed-in browser with --cookies FILE</source>
-        <translation>网站拒绝访问：可能需要登录；请用 --cookies FILE 提供已登录浏览器的 Cookie</translation>
+        <source>the site refused access: a sign-in may be needed; give the cookies of a signed-in browser with --cookies FILE or --cookies-from-browser BROWSER</source>
+        <translation>网站拒绝访问：可能需要登录；请用 --cookies FILE 或 --cookies-from-browser BROWSER 提供已登录浏览器的 Cookie</translation>
     </message>
 </context>
 <context>

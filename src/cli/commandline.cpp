@@ -10,9 +10,11 @@
 #include <QFile>
 #include <QUrl>
 
+#include "cli/browsercookieoption.h"
 #include "cli/configfile.h"
 #include "cli/cookiefile.h"
 #include "cli/shellcompletion.h"
+#include "core/siteconfig.h"
 
 namespace velmora {
 
@@ -81,7 +83,8 @@ const char *const ConfigEpilogue = QT_TRANSLATE_NOOP(
     "  config) is read before the command line, whose options win; --config-location\n"
     "  reads another file, --ignore-config none. One option a line as on the command\n"
     "  line, its value after a blank or =; blank lines and # comments are skipped.\n"
-    "  The window takes --cbz, --pdf, --epub and --cookies from it. For example:\n"
+    "  The window takes --cbz, --pdf, --epub, --cookies and --cookies-from-browser\n"
+    "  from it. For example:\n"
     "    # every issue packed, into one folder, once\n"
     "    --cbz\n"
     "    --output ~/Magazines\n"
@@ -89,8 +92,14 @@ const char *const ConfigEpilogue = QT_TRANSLATE_NOOP(
     "    --cookies ~/.config/velmora-downloader/cookies.txt\n"
     "\n"
     "Signed-in issues:\n"
-    "  Issues the site keeps for signed-in readers need the browser's session: export\n"
-    "  the site's cookies in the Netscape format (\"# Netscape HTTP Cookie File\", seven\n"
+    "  Issues the site keeps for signed-in readers need the browser's session.\n"
+    "  --cookies-from-browser firefox (or chromium, chrome, brave, edge, vivaldi; a\n"
+    "  profile after a colon: \"chrome:Profile 1\") reads it from the browser's own\n"
+    "  store, even while the browser runs: a private copy of the store with its -wal\n"
+    "  log, only the cookies of the site's hosts, kept in memory. Chromium's values\n"
+    "  are decrypted, those marked v11 with the browser's password from the desktop\n"
+    "  keyring; values without it are skipped with a warning. Or export the site's\n"
+    "  cookies in the Netscape format (\"# Netscape HTTP Cookie File\", seven\n"
     "  tab-separated fields a line, #HttpOnly_ lines taken) and give the file to\n"
     "  --cookies. An address the site refuses (HTTP 401 or 403) ends with status 3.\n"
     "\n"
@@ -186,6 +195,13 @@ CommandLine::CommandLine()
                    "tile, each by its domain, path, secure flag and expiry; FILE is read, "
                    "never written. For issues kept for signed-in readers."),
                 QStringLiteral("FILE"))
+    , m_cookiesFromBrowser(QStringLiteral("cookies-from-browser"),
+                           tr("Send the site's cookies from the store of BROWSER (firefox, "
+                              "chromium, chrome, brave, edge, vivaldi), its default profile or "
+                              "PROFILE (a name or a folder), as --cookies does. A private copy of "
+                              "the store is read; the browser's files are never written and the "
+                              "cookies stay in memory."),
+                           QStringLiteral("BROWSER[:PROFILE]"))
     , m_exec(QStringLiteral("exec"),
              tr("Run COMMAND with /bin/sh after each issue that ends complete (and packed "
                 "when asked): {} is the issue folder, {cbz}, {pdf}, {epub} the books, "
@@ -207,7 +223,7 @@ CommandLine::CommandLine()
                 m_output, m_input, m_archive, m_errorFile, m_simulate, m_quiet,
                 m_verbose, m_testPauses, m_help, m_version, m_completion};
     // Sign-in, settings and what follows an issue.
-    m_listed += {m_cookies, m_exec, m_breakOnExisting, m_configLocation, m_ignoreConfig};
+    m_listed += {m_cookies, m_cookiesFromBrowser, m_exec, m_breakOnExisting, m_configLocation, m_ignoreConfig};
     m_parser.addOptions(m_listed);
     m_parser.addPositionalArgument(QStringLiteral("URL"),
                                    tr("Reader page address of an issue."),
@@ -287,13 +303,18 @@ CommandLine::Mode CommandLine::parse(const QStringList &givenArguments)
               &m_archive, &m_errorFile, &m_simulate, &m_writeInfo, &m_exec, &m_breakOnExisting}) {
             if (m_givenHere.contains(option->names().constLast())) {
                 m_error = tr("--%1 needs an address to download; without one the "
-                             "window opens, where only --cbz, --pdf, --epub and --cookies apply")
+                             "window opens, where only --cbz, --pdf, --epub, --cookies and "
+                             "--cookies-from-browser apply")
                               .arg(option->names().constLast());
                 return Mode::Error;
             }
         }
+        if (!browserCookiesOption())
+            return Mode::Error;
         return Mode::Window;
     }
+    if (!browserCookiesOption())
+        return Mode::Error;
     return Mode::Headless;
 }
 
@@ -386,6 +407,22 @@ bool CommandLine::signInAndFollowUpOptions()
         return false;
     }
     return true;
+}
+
+bool CommandLine::browserCookiesOption()
+{
+    if (!m_parser.isSet(m_cookiesFromBrowser))
+        return true;
+    m_options.cookiesFromBrowser = m_parser.value(m_cookiesFromBrowser);
+    const SiteConfig site = SiteConfig::fromEnvironment();
+    QStringList hosts{QString::fromStdString(site.mainHost), QString::fromStdString(site.pictureHost)};
+    for (const QString &address : std::as_const(m_options.addresses)) {
+        const QString host = QUrl(address).host();
+        if (!host.isEmpty() && !hosts.contains(host))
+            hosts << host;
+    }
+    return BrowserCookieOption::read(m_options.cookiesFromBrowser, hosts, m_options.browserCookies, m_error,
+                                     m_warnings);
 }
 
 bool CommandLine::readInputFile(const QString &file)

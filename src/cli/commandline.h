@@ -1,6 +1,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <QCommandLineOption>
 #include <QCoreApplication>
@@ -32,6 +34,8 @@ struct CliOptions
 
     // Sign-in, settings and what follows an issue.
     QString cookieFile;        // --cookies: a checked Netscape cookie file
+    QString cookiesFromBrowser; // --cookies-from-browser BROWSER[:PROFILE]
+    std::vector<std::string> browserCookies; // its cookies of the site's hosts, Netscape lines
     QString execCommand;       // --exec
     bool breakOnExisting = false; // --break-on-existing
 };
@@ -52,7 +56,7 @@ class CommandLine
 
 public:
     enum class Mode {
-        Window,    // no address: open the window (only --cbz, --pdf, --epub and --cookies apply)
+        Window,    // no address: open the window (only --cbz, --pdf, --epub and the cookies apply)
         Headless,  // addresses to work through without a window
         Help,      // --help
         Version,   // --version
@@ -69,7 +73,8 @@ public:
 
     const CliOptions &options() const { return m_options; }
     QString errorText() const { return m_error; }
-    // Warnings to show whatever the mode: a cookie file others may read.
+    // Warnings to show whatever the mode: a cookie file others may read, cookies of a
+    // browser that were skipped.
     QStringList warnings() const { return m_warnings; }
     // The whole --help text: usage, options, exit codes, environment. Needs the
     // application object (for the program's name).
@@ -86,6 +91,8 @@ private:
     // m_error on a bad file. Fills m_givenHere with the options the command line names.
     bool withConfigFile(QStringList &arguments);
     bool signInAndFollowUpOptions();
+    // Reads --cookies-from-browser's store for the site's hosts and those of the addresses.
+    bool browserCookiesOption();
 
     QCommandLineParser m_parser;
     QCommandLineOption m_first;
@@ -108,6 +115,7 @@ private:
     QCommandLineOption m_version;
     QCommandLineOption m_completion;
     QCommandLineOption m_cookies;
+    QCommandLineOption m_cookiesFromBrowser;
     QCommandLineOption m_exec;
     QCommandLineOption m_breakOnExisting;
     QCommandLineOption m_configLocation;

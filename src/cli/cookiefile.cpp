@@ -120,7 +120,7 @@ bool CookieFile::refusedAny(const std::map<int, PageFailure> &failures)
 QString CookieFile::signInHint()
 {
     return tr("the site refused access: a sign-in may be needed; give the cookies of a "
-              "signed-in browser with --cookies FILE");
+              "signed-in browser with --cookies FILE or --cookies-from-browser BROWSER");
 }
 
 } // namespace velmora

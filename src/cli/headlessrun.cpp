@@ -39,6 +39,7 @@ int HeadlessRun::exec()
     // Every request of the run, reader pages included, through the proxy given.
     SetFixedProxy(m_options.proxyUrl.toStdString());
     SetCookieFile(m_options.cookieFile.toStdString());
+    SetCookieLines(m_options.browserCookies);
 
     int status = ExitComplete;
     bool followUpFailed = false;

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "core/browsercookies.h"
+
 namespace velmora {
 
 namespace {
@@ -35,12 +37,27 @@ QString summary(const QCommandLineOption &option)
     return text;
 }
 
+// Whether the option's value is a browser's name (with a profile after a colon).
+bool takesBrowser(const QCommandLineOption &option)
+{
+    return option.valueName().startsWith(QStringLiteral("BROWSER"));
+}
+
+QString browserNames()
+{
+    QStringList names;
+    for (const std::string &name : BrowserNames())
+        names << QString::fromStdString(name);
+    return names.join(QLatin1Char(' '));
+}
+
 QString bashScript(const QList<QCommandLineOption> &options)
 {
     QStringList words;
     QStringList dirOptions;
     QStringList fileOptions;
     QStringList otherValueOptions;
+    QStringList browserOptions;
     for (const QCommandLineOption &option : options) {
         QStringList names;
         for (const QString &name : option.names())
@@ -50,6 +67,8 @@ QString bashScript(const QList<QCommandLineOption> &options)
             dirOptions << names;
         else if (option.valueName() == QStringLiteral("FILE"))
             fileOptions << names;
+        else if (takesBrowser(option))
+            browserOptions << names;
         else if (!option.valueName().isEmpty())
             otherValueOptions << names;
     }
@@ -67,6 +86,9 @@ QString bashScript(const QList<QCommandLineOption> &options)
     if (!fileOptions.isEmpty())
         script += QStringLiteral("        %1) mapfile -t COMPREPLY < <(compgen -f -- \"$cur\"); return ;;\n")
                       .arg(fileOptions.join(QLatin1Char('|')));
+    if (!browserOptions.isEmpty())
+        script += QStringLiteral("        %1) mapfile -t COMPREPLY < <(compgen -W '%2' -- \"$cur\"); return ;;\n")
+                      .arg(browserOptions.join(QLatin1Char('|')), browserNames());
     if (!otherValueOptions.isEmpty())
         script += QStringLiteral("        %1) return ;;\n").arg(otherValueOptions.join(QLatin1Char('|')));
     script += QStringLiteral(
@@ -107,6 +129,8 @@ QString zshScript(const QList<QCommandLineOption> &options)
             action = QStringLiteral(":%1:_files -/").arg(value);
         else if (value == QStringLiteral("FILE"))
             action = QStringLiteral(":%1:_files").arg(value);
+        else if (takesBrowser(option))
+            action = QStringLiteral(":BROWSER:(%1)").arg(browserNames());
         else if (!value.isEmpty())
             action = QStringLiteral(":%1: ").arg(value);
         const QString description = QStringLiteral("[%1]").arg(zshDescription(summary(option)));

@@ -38,6 +38,12 @@ std::string &cookieFile()
     return file;
 }
 
+std::vector<std::string> &cookieLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
 struct EasyDeleter
 {
     void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
@@ -265,6 +271,9 @@ public:
         // Read when the transfer starts; without a file the cookie engine stays off here.
         if (!CookieFile().empty())
             set(CURLOPT_COOKIEFILE, CookieFile().c_str());
+        // Taken into the handle's cookies at once (which also switches the engine on).
+        for (const std::string &line : CookieLines())
+            set(CURLOPT_COOKIELIST, line.c_str());
     }
 
     ~Transfer()
@@ -521,6 +530,16 @@ void SetCookieFile(const std::string &path)
 const std::string &CookieFile()
 {
     return cookieFile();
+}
+
+void SetCookieLines(std::vector<std::string> lines)
+{
+    cookieLines() = std::move(lines);
+}
+
+const std::vector<std::string> &CookieLines()
+{
+    return cookieLines();
 }
 
 CurlGlobal::CurlGlobal()

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
@@ -55,6 +56,12 @@ const std::string &FixedProxy();
 // (the default): none. Set it before the first request; requests read it without a lock.
 void SetCookieFile(const std::string &path);
 const std::string &CookieFile();
+
+// Cookies kept in memory only (from a browser's store), as lines of a Netscape cookie
+// file: they go to libcurl's cookie engine with every request of the process, like those
+// of the cookie file, and are never written anywhere. Set them before the first request.
+void SetCookieLines(std::vector<std::string> lines);
+const std::vector<std::string> &CookieLines();
 
 // Fetches `url` (http or https only, redirects included) into `path`, written whole or
 // not at all; the body goes straight to a temporary file beside `path`. The

@@ -128,6 +128,7 @@ int main(int argc, char *argv[])
         books = commandLine.options().books;
         // The window's reader pages, layout queries and tiles go with the cookies given.
         velmora::SetCookieFile(commandLine.options().cookieFile.toStdString());
+        velmora::SetCookieLines(commandLine.options().browserCookies);
     }
     const int status = runWindow(argc, argv, books);
     std::fflush(nullptr);

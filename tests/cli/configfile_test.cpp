@@ -112,7 +112,8 @@ TEST(ConfigFile, TheWindowTakesWhatAppliesToItAndLeavesTheRest)
     ASSERT_EQ(given.parse({QStringLiteral("velmora-downloader"), QStringLiteral("-o"), QStringLiteral("/x")}),
               CommandLine::Mode::Error);
     EXPECT_EQ(given.errorText(), QStringLiteral("--output needs an address to download; without one the window "
-                                                "opens, where only --cbz, --pdf, --epub and --cookies apply"));
+                                                "opens, where only --cbz, --pdf, --epub, --cookies and "
+                                                "--cookies-from-browser apply"));
 }
 
 TEST(ConfigFile, ABadLineIsAUsageErrorNamingTheFileAndLine)
