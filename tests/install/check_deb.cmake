@@ -129,7 +129,11 @@ endif()
 # Overrides, each with its reason, are in the package itself. Of the informational tags,
 # those of a program built without hardening (hardening-no-bindnow, -fortify-functions,
 # -relro, -pie) count as faults too, unless the build is a sanitizer's.
-execute_process(COMMAND "${LINTIAN}" -I --fail-on error,warning --tag-display-limit 0 "${_debs}"
+# lintian's temporary files (mldbm-elf-*, left behind by each run) go to a folder of the
+# check's own, removed with it.
+file(MAKE_DIRECTORY "${OUT}/tmp")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "TMPDIR=${OUT}/tmp"
+                        "${LINTIAN}" -I --fail-on error,warning --tag-display-limit 0 "${_debs}"
   RESULT_VARIABLE _result OUTPUT_VARIABLE _output ERROR_VARIABLE _output)
 if(NOT _result EQUAL 0 OR _output MATCHES "(^|\n)[EW]: "
    OR (HARDENED AND _output MATCHES "(^|\n)[EWI]: [^\n]* hardening-"))
