@@ -325,6 +325,7 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
     {
         QString text;
         std::set<int> pagesDone;
+        std::map<int, std::set<int>> tilesOnDisk;
     };
     std::vector<HeldStage> heldStages;
     std::optional<QString> probeFailure;
@@ -338,7 +339,17 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
             if (issue.rangeKnown) {
                 const auto from = held.pagesDone.lower_bound(issue.first);
                 const auto to = held.pagesDone.upper_bound(issue.last);
+                int fetched = static_cast<int>(std::distance(from, to));
+                long long tiles = static_cast<long long>(fetched) * issue.state.TilesPerPage;
+                for (const auto &[page, present] : held.tilesOnDisk) {
+                    if (page < issue.first || page > issue.last)
+                        continue;
+                    tiles += static_cast<long long>(present.size());
+                    if (static_cast<int>(present.size()) == issue.state.TilesPerPage)
+                        ++fetched;
+                }
                 progress.setPagesDone(static_cast<int>(std::distance(from, to)));
+                progress.setPagesFetched(fetched, tiles);
             }
             progress.stage(held.text);
         }
@@ -349,7 +360,7 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
         m_stage = Stage::Initialising;
         view.onStage = [&issue, &heldStages](const QString &text) {
             issue.timings.stage(text);
-            heldStages.push_back({text, issue.pagesDone});
+            heldStages.push_back({text, issue.pagesDone, issue.tilesOnDisk});
         };
         view.setBoxText(MainView::Box::Edit4, QString::number(innerFirst));
         view.setBoxText(MainView::Box::Edit7, QString::number(innerLast + 1));
