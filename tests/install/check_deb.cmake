@@ -114,6 +114,7 @@ set(_expected
   usr/share/icons/hicolor/64x64/apps/org.velmora.Downloader.png
   usr/share/icons/hicolor/scalable/apps/org.velmora.Downloader.svg
   usr/share/man/man1/velmora-downloader.1.gz
+  usr/share/man/zh_CN/man1/velmora-downloader.1.gz
   usr/share/metainfo/org.velmora.Downloader.metainfo.xml
   usr/share/zsh/vendor-completions/_velmora-downloader)
 if(NOT _files STREQUAL _expected)
