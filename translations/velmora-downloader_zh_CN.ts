@@ -946,13 +946,13 @@ Cookie 只保存在内存中。</translation>
         <source>page %1 is not served (%2)</source>
         <translation>网站不提供第 %1 页（%2）</translation>
     </message>
+    <message>
+        <source>the site has no page %1</source>
+        <translation>网站没有第 %1 页</translation>
+    </message>
 </context>
 <context>
     <name>velmora::ProgressLine</name>
-    <message>
-        <source>(%1/%2 pages)</source>
-        <translation>（%1/%2 页）</translation>
-    </message>
     <message>
         <source>%1/%2 pages</source>
         <translation>%1/%2 页</translation>
@@ -976,6 +976,14 @@ Cookie 只保存在内存中。</translation>
     <message>
         <source>%1 fetched, %2 stitched of %3 pages</source>
         <translation>%3 页中已获取 %1 页、已拼合 %2 页</translation>
+    </message>
+    <message>
+        <source>(%1/%2 pages fetched, %3 joined)</source>
+        <translation>（已获取 %1/%2 页，已拼合 %3 页）</translation>
+    </message>
+    <message>
+        <source>(%1/%2 pages joined)</source>
+        <translation>（已拼合 %1/%2 页）</translation>
     </message>
 </context>
 </TS>

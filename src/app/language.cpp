@@ -9,6 +9,7 @@ namespace {
 
 // The translations built into the program.
 const char *const ChineseMessages = ":/i18n/velmora-downloader_zh_CN.qm";
+const char *const TraditionalChineseMessages = ":/i18n/velmora-downloader_zh_TW.qm";
 
 bool unchosen(const QByteArray &locale)
 {
@@ -34,16 +35,26 @@ Language MessageLanguage(Audience audience, const std::function<QByteArray(const
     const QByteArray preferred = read("LANGUAGE").split(':').constFirst();
     if (!preferred.isEmpty())
         locale = preferred;
-    return locale.startsWith("zh") ? Language::Chinese : Language::English;
+    if (!locale.startsWith("zh"))
+        return Language::English;
+    // zh_TW.UTF-8, zh_HK, zh_MO@euro, zh-Hant-TW, zh_Hant: the region or the script after
+    // "zh", before any encoding or modifier.
+    const QByteArray rest = locale.mid(2).split('.').constFirst().split('@').constFirst();
+    for (const QByteArray &part : rest.split(rest.contains('-') ? '-' : '_')) {
+        if (part == "TW" || part == "HK" || part == "MO" || part == "Hant")
+            return Language::TraditionalChinese;
+    }
+    return Language::Chinese;
 }
 
 void InstallTranslations(Language language)
 {
     auto *app = QCoreApplication::instance();
-    if (!app || language != Language::Chinese)
+    if (!app || language == Language::English)
         return;
     auto *messages = new QTranslator(app);
-    if (messages->load(QString::fromLatin1(ChineseMessages)))
+    const char *file = language == Language::Chinese ? ChineseMessages : TraditionalChineseMessages;
+    if (messages->load(QString::fromLatin1(file)))
         QCoreApplication::installTranslator(messages);
     else
         delete messages;

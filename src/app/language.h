@@ -7,8 +7,12 @@
 namespace velmora {
 
 // The languages of the program's own messages. The designed texts (status texts,
-// captions, "'%s' is not a valid integer value") are the same in both.
-enum class Language { Chinese, English };
+// captions, "'%s' is not a valid integer value") are the same in all of them.
+enum class Language {
+    Chinese,            // Simplified Chinese
+    TraditionalChinese, // Traditional Chinese as written in Taiwan, read in Hong Kong and Macau too
+    English,
+};
 
 // Who reads the messages.
 enum class Audience {
@@ -18,9 +22,11 @@ enum class Audience {
 
 // The language of the messages for `audience` under the locale variables, read through
 // `variable`: LC_ALL, else LC_MESSAGES, else LANG names the locale; a locale other than
-// C and POSIX may be overridden by the first entry of LANGUAGE. Chinese when that names
-// Chinese (zh, zh_CN.UTF-8, zh_TW, ...); unset, empty, C or POSIX ("C.UTF-8" too) means no
-// language was chosen; any other name means English.
+// C and POSIX may be overridden by the first entry of LANGUAGE. Traditional Chinese when
+// that names Chinese of Taiwan, Hong Kong or Macau (zh_TW, zh_HK.UTF-8, zh_MO) or
+// Traditional script (zh_Hant); Chinese for any other Chinese (zh, zh_CN.UTF-8, zh_SG);
+// unset, empty, C or POSIX ("C.UTF-8" too) means no language was chosen; any other name
+// means English.
 Language MessageLanguage(Audience audience,
                          const std::function<QByteArray(const char *)> &variable = nullptr);
 

@@ -135,7 +135,7 @@ void IssueRun::wireView()
     m_view.setBoxText(MainView::Box::ISBN, m_address);
     m_view.onStage = [this](const QString &text) {
         if (m_holdStages) {
-            m_heldStages.push_back({text, m_pagesDone});
+            m_heldStages.push_back({text, m_pagesDone, m_tilesOnDisk});
             return;
         }
         countPagesDone();
@@ -353,7 +353,18 @@ void IssueRun::releaseHeldStages()
         if (m_rangeKnown) {
             const auto from = held.pagesDone.lower_bound(m_first);
             const auto to = held.pagesDone.upper_bound(m_last);
-            m_progress.setPagesDone(static_cast<int>(std::distance(from, to)));
+            const int joined = static_cast<int>(std::distance(from, to));
+            int fetched = joined;
+            long long tiles = static_cast<long long>(fetched) * m_state.TilesPerPage;
+            for (const auto &[page, present] : held.tilesOnDisk) {
+                if (page < m_first || page > m_last)
+                    continue;
+                tiles += static_cast<long long>(present.size());
+                if (static_cast<int>(present.size()) == m_state.TilesPerPage)
+                    ++fetched;
+            }
+            m_progress.setPagesDone(joined);
+            m_progress.setPagesFetched(fetched, tiles);
         }
         m_progress.stage(held.text);
     }

@@ -128,6 +128,7 @@ private:
     {
         QString text;
         std::set<int> pagesDone;
+        std::map<int, std::set<int>> tilesOnDisk;
     };
     std::vector<HeldStage> m_heldStages;
     bool m_holdStages = false;

@@ -64,6 +64,11 @@ bool PageProbe::serves(int page, QString &why) const
             why = ErrorMessage(e);
             // The site says the page is not there, or answers with something that is no
             // picture at all. A body cut short, a reset or a slow answer may pass.
+            if (code == 404 || code == 410) {
+                // No such page: only how the issue is numbered, nothing gone wrong.
+                why.clear();
+                return false;
+            }
             if ((code >= 400 && code <= 499) || e.kind() == ErrorKind::NoStartMarker)
                 return false;
             if (attempt >= ProbeAttempts)
@@ -113,7 +118,9 @@ EndProbes ProbeEnds(const PageProbe &probe, int first, int last, int pageCount, 
                 result.notes << PageProbe::tr("page %1 kept in the range: %2").arg(QString::number(page), end.why);
             continue;
         }
-        result.leftOut << PageProbe::tr("page %1 is not served (%2)").arg(QString::number(page), end.why);
+        result.leftOut << (end.why.isEmpty()
+                               ? PageProbe::tr("the site has no page %1").arg(page)
+                               : PageProbe::tr("page %1 is not served (%2)").arg(QString::number(page), end.why));
         if (i == 0)
             result.first = 1;
         else

@@ -27,8 +27,9 @@ public:
     // Whether the site serves `page`. A failure that may pass (a 5xx status, a body cut
     // short, a reset connection, an answer too slow) is tried again, and after the last
     // attempt the page is kept; only an answer that the page is not there (a 4xx status,
-    // an empty body or one that is no JPEG at all) says no. `why` tells. Throws DiskError
-    // when the tile cannot be written, and the transfer's Error when it was cancelled.
+    // an empty body or one that is no JPEG at all) says no. `why` tells, but for a plain
+    // "no such page" (HTTP 404 or 410), where it stays empty. Throws DiskError when the
+    // tile cannot be written, and the transfer's Error when it was cancelled.
     bool serves(int page, QString &why) const;
 
 private:
@@ -45,7 +46,7 @@ struct EndProbes
     int first = 0;
     int last = 0;
     QStringList notes;    // end pages kept although the site's answer was a failure, and why
-    QStringList leftOut;  // end pages the site does not serve, and why
+    QStringList leftOut;  // end pages the site does not serve, and why when it is more than "no such page"
 };
 
 // Asks `probe` about page 0 (when `probeFirst`) and page `pageCount` (when `probeLast`),

@@ -130,8 +130,13 @@ void ProgressLine::stage(const QString &shown)
     m_stage = text;
     if (m_style == Style::Plain) {
         QString line = m_name + QStringLiteral(": ") + text;
-        if (m_pages > 0)
-            line += QLatin1Char(' ') + tr("(%1/%2 pages)").arg(m_pagesDone).arg(m_pages);
+        // Pages fetched (every tile on disk, or joined already) and joined are told apart:
+        // "2/3" alone read as a page missing while the third was only waiting for its join.
+        if (m_pages > 0 && m_tilesPresent >= 0)
+            line += QLatin1Char(' ')
+                    + tr("(%1/%2 pages fetched, %3 joined)").arg(m_pagesFetched).arg(m_pages).arg(m_pagesDone);
+        else if (m_pages > 0)
+            line += QLatin1Char(' ') + tr("(%1/%2 pages joined)").arg(m_pagesDone).arg(m_pages);
         writeStderr(line + QLatin1Char('\n'));
     }
     draw();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -42,12 +43,28 @@ const LocaleRow LocaleRows[] = {
     {"C", "", "de_DE.UTF-8", "", Language::Chinese, Language::English},
     // LANGUAGE does not count beside the C locale.
     {"", "", "C.UTF-8", "zh_CN", Language::Chinese, Language::English},
-    // Chinese.
+    // Simplified Chinese.
     {"", "", "zh_CN.UTF-8", "", Language::Chinese, Language::Chinese},
-    {"", "", "zh_TW.UTF-8", "", Language::Chinese, Language::Chinese},
+    {"", "", "zh_SG.UTF-8", "", Language::Chinese, Language::Chinese},
     {"", "", "zh", "", Language::Chinese, Language::Chinese},
+    {"", "", "zh_Hans", "", Language::Chinese, Language::Chinese},
     {"", "zh_CN.GB18030", "en_US.UTF-8", "", Language::Chinese, Language::Chinese},
     {"", "", "en_US.UTF-8", "zh_CN:en", Language::Chinese, Language::Chinese},
+    {"", "", "zh_TW.UTF-8", "zh_CN", Language::Chinese, Language::Chinese},
+    // Traditional Chinese: Taiwan, Hong Kong, Macau, or the Traditional script named.
+    {"", "", "zh_TW.UTF-8", "", Language::TraditionalChinese, Language::TraditionalChinese},
+    {"", "", "zh_TW", "", Language::TraditionalChinese, Language::TraditionalChinese},
+    {"", "", "zh_HK.UTF-8", "", Language::TraditionalChinese, Language::TraditionalChinese},
+    {"", "", "zh_MO.UTF-8", "", Language::TraditionalChinese, Language::TraditionalChinese},
+    {"", "", "zh_TW.Big5@euro", "", Language::TraditionalChinese, Language::TraditionalChinese},
+    {"", "", "zh_Hant", "", Language::TraditionalChinese, Language::TraditionalChinese},
+    {"", "", "zh-Hant-HK", "", Language::TraditionalChinese, Language::TraditionalChinese},
+    {"zh_HK.UTF-8", "zh_CN.UTF-8", "en_US.UTF-8", "", Language::TraditionalChinese, Language::TraditionalChinese},
+    {"", "", "en_US.UTF-8", "zh_TW:zh_CN:en", Language::TraditionalChinese, Language::TraditionalChinese},
+    {"", "", "C.UTF-8", "zh_TW", Language::Chinese, Language::English},
+    // Not a region: "zh_TWx" is no locale of Taiwan, "zh_CN@TW" a modifier.
+    {"", "", "zh_TWx", "", Language::Chinese, Language::Chinese},
+    {"", "", "zh_CN.UTF-8@TW", "", Language::Chinese, Language::Chinese},
     // Anything else is English.
     {"", "", "en_US.UTF-8", "", Language::English, Language::English},
     {"", "", "de_DE.UTF-8", "", Language::English, Language::English},
@@ -56,13 +73,13 @@ const LocaleRow LocaleRows[] = {
     {"", "", "zh_CN.UTF-8", "en", Language::English, Language::English},
 };
 
-// The built-in Chinese messages, in place for one test.
+// The built-in Chinese messages (zh_CN, or zh_TW), in place for one test.
 class ChineseMessages
 {
 public:
-    ChineseMessages()
+    explicit ChineseMessages(const char *language = "zh_CN")
     {
-        loaded = m_translator.load(QStringLiteral(":/i18n/velmora-downloader_zh_CN.qm"));
+        loaded = m_translator.load(QStringLiteral(":/i18n/velmora-downloader_%1.qm").arg(QLatin1String(language)));
         if (loaded)
             QCoreApplication::installTranslator(&m_translator);
     }
@@ -211,6 +228,73 @@ TEST(LanguageTest, ChineseTextIsMadeFromKindsAndValues)
     }
 }
 
+// The Traditional Chinese messages: Taiwan's characters and words, and the window's
+// captions and the site's words quoted as they stand, since the window shows them so in
+// every language.
+TEST(LanguageTest, TraditionalChineseKeepsTheDesignedTexts)
+{
+    ChineseMessages traditional("zh_TW");
+    ASSERT_TRUE(traditional.loaded);
+    struct Row
+    {
+        Error error;
+        std::string text;
+    };
+    DiskError disk(ErrorKind::CannotWriteFile, {"/m/0001.jpg", "No space left on device"});
+    disk.wrapIn(ErrorKind::StitchingPage, {"0001"});
+    disk.wrapIn(ErrorKind::AssemblyStopped, {"/m"});
+    const Row rows[] = {
+        {tileError(ErrorKind::HttpStatus, {"404"}), "取得圖塊 0037_2_2.jpg 時出錯：HTTP 404"},
+        {disk, "組圖已停止：資料夾「/m」無法寫入頁面圖片（拼合第 0001 頁時出錯：無法寫入檔案「/m/0001.jpg」："
+               "No space left on device）"},
+        // 起始页 and 总页数 are the captions of the boxes, 初始化, 组图 and 下载 those of the
+        // buttons: quoted as they are, while the same words as words are converted.
+        {Error(ErrorKind::StartPageOutOfRange, {"12000", "9999"}), "起始页 12000 超出範圍：頁碼為 0 到 9999"},
+        {Error(ErrorKind::TotalPagesOutOfRange, {"10001", "10000", "9999"}),
+         "总页数 10001 超出範圍：可以是 0 到 10000，因為頁碼為 0 到 9999"},
+        {Error(ErrorKind::AssemblyIssueUnknown, {}), "還沒有可組圖的內容：請先按 初始化，等它讀完這一期，再按 组图。"},
+        {Error(ErrorKind::DownloadTilesUnknown, {}), "還沒有可下載的內容：請先按 初始化，等它讀完這一期，再按 下载。"},
+        {ConversionError("abc"), "'abc' is not a valid integer value"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(ErrorMessage(row.error).toStdString(), row.text);
+    }
+}
+
+// The Traditional Chinese file is what scripts/translations makes of the Simplified one:
+// a message translated or changed in zh_CN reaches zh_TW through OpenCC, never by hand.
+TEST(LanguageTest, TraditionalChineseIsMadeFromTheSimplified)
+{
+    if (std::string(VELMORA_OPENCC).empty() || std::string(VELMORA_PYTHON3).empty())
+        FAIL() << "missing tool: opencc (Debian package opencc) or python3 (python3); install them (scripts/setup "
+                  "test) and configure again";
+    QProcess convert;
+    convert.setWorkingDirectory(QStringLiteral(VELMORA_SOURCE_DIR));
+    convert.start(QStringLiteral(VELMORA_PYTHON3),
+                  {QStringLiteral("scripts/lib/traditional-chinese"),
+                   QStringLiteral("translations/velmora-downloader_zh_CN.ts")});
+    ASSERT_TRUE(convert.waitForFinished(120000));
+    const QByteArray made = convert.readAllStandardOutput();
+    ASSERT_EQ(convert.exitCode(), 0) << convert.readAllStandardError().toStdString();
+    QFile committed(QStringLiteral(VELMORA_SOURCE_DIR "/translations/velmora-downloader_zh_TW.ts"));
+    ASSERT_TRUE(committed.open(QIODevice::ReadOnly));
+    const QByteArray kept = committed.readAll();
+    if (made == kept)
+        return;
+    // The first line that differs, to say what to run.
+    const QList<QByteArray> madeLines = made.split('\n'), keptLines = kept.split('\n');
+    for (qsizetype i = 0; i < std::max(madeLines.size(), keptLines.size()); ++i) {
+        const QByteArray want = madeLines.value(i), have = keptLines.value(i);
+        if (want != have) {
+            ADD_FAILURE() << "translations/velmora-downloader_zh_TW.ts is not made from zh_CN (run "
+                             "scripts/translations): line "
+                          << i + 1 << " is \"" << have.toStdString() << "\", made: \"" << want.toStdString() << "\"";
+            break;
+        }
+    }
+}
+
 // The translators' file holds every message of the sources (the message tool run over
 // them, as scripts/translations does, adds none and drops none), each translated.
 TEST(LanguageTest, EveryMessageHasBothLanguages)
@@ -219,6 +303,16 @@ TEST(LanguageTest, EveryMessageHasBothLanguages)
     const Messages kept = readMessages(tsFile);
     ASSERT_GT(kept.size(), 50u);
     for (const auto &[key, message] : kept) {
+        EXPECT_TRUE(message.finished) << key.second.toStdString();
+        EXPECT_FALSE(message.translation.trimmed().isEmpty()) << key.second.toStdString();
+    }
+    // Traditional Chinese has the same messages, each translated.
+    const Messages traditional =
+        readMessages(QStringLiteral(VELMORA_SOURCE_DIR "/translations/velmora-downloader_zh_TW.ts"));
+    for (const auto &[key, message] : kept)
+        EXPECT_TRUE(traditional.count(key)) << "not in zh_TW (run scripts/translations): " << key.second.toStdString();
+    for (const auto &[key, message] : traditional) {
+        EXPECT_TRUE(kept.count(key)) << "not in zh_CN (run scripts/translations): " << key.second.toStdString();
         EXPECT_TRUE(message.finished) << key.second.toStdString();
         EXPECT_FALSE(message.translation.trimmed().isEmpty()) << key.second.toStdString();
     }

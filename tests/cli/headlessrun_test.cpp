@@ -154,9 +154,11 @@ TEST(HeadlessRun, FailingTilesHealAndTheIssueEndsStitchedAndPacked)
     EXPECT_NE(run.errors.find(IssueFolder + ": pages 1 to 8 (共8页), 12 tiles per page, into"),
               std::string::npos)
         << run.errors;
-    EXPECT_NE(run.errors.find(IssueFolder + ": 下载中 (0/8 pages)\n"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(IssueFolder + ": 下载中 (0/8 pages fetched, 0 joined)\n"), std::string::npos)
+        << run.errors;
     EXPECT_NE(run.errors.find("补图开始"), std::string::npos) << run.errors;
-    EXPECT_NE(run.errors.find(IssueFolder + ": 组图完毕 (8/8 pages)\n"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(IssueFolder + ": 组图完毕 (8/8 pages fetched, 8 joined)\n"), std::string::npos)
+        << run.errors;
     EXPECT_EQ(run.errors.find("可以点击下载"), std::string::npos) << "there is nothing to click";
     EXPECT_EQ(run.errors.find("你的IE没有使用的代理服务器"), std::string::npos)
         << "no proxy was asked for";
@@ -347,13 +349,15 @@ TEST(HeadlessRun, TheEndsAnsweredAfterTheFirstRoundKeepTheOrderOfTheLines)
     ASSERT_GE(lines.size(), 4u) << run.errors;
     EXPECT_EQ(lines[1].rfind(IssueFolder + ": pages 1 to 8 (共8页), 12 tiles per page, into", 0), 0u)
         << run.errors;
-    EXPECT_NE(lines[1].find("; page 0 is not served (while fetching tile 0000_1_1.jpg: HTTP 404)"),
-              std::string::npos)
+    // Page 0 answered 404: the issue's numbering, said plainly, not as an error.
+    EXPECT_EQ(lines[1].substr(lines[1].size() - std::string("; the site has no page 0").size()),
+              "; the site has no page 0")
         << run.errors;
-    // Set when the download started, with no page joined yet.
-    EXPECT_EQ(lines[2], IssueFolder + ": 下载中 (0/8 pages)") << run.errors;
+    EXPECT_EQ(lines[1].find("404"), std::string::npos) << run.errors;
+    // Set when the download started, with no page fetched or joined yet.
+    EXPECT_EQ(lines[2], IssueFolder + ": 下载中 (0/8 pages fetched, 0 joined)") << run.errors;
     EXPECT_EQ(lines[3].rfind(IssueFolder + ": 下载完毕 (", 0), 0u) << run.errors;
-    EXPECT_EQ(lines.back(), IssueFolder + ": 组图完毕 (8/8 pages)") << run.errors;
+    EXPECT_EQ(lines.back(), IssueFolder + ": 组图完毕 (8/8 pages fetched, 8 joined)") << run.errors;
 
     EXPECT_EQ(fakeSite.countRequests("0000_1_1.jpg"), 1);
     for (int page = 1; page <= 8; ++page) {
@@ -535,8 +539,9 @@ TEST(HeadlessRun, AnAddressListThatNeverEndsALineIsRefusedAtOnce)
     EXPECT_TRUE(fakeSite.requests().empty());
 }
 
-// The command line's own messages follow the locale: Chinese when it names Chinese,
-// English otherwise, and when none is chosen. The designed texts are the same in both.
+// The command line's own messages follow the locale: Simplified Chinese when it names
+// mainland Chinese, Traditional for Taiwan, Hong Kong and Macau, English otherwise, and when
+// none is chosen. The designed texts are the same in all of them.
 TEST(HeadlessRun, MessagesFollowTheLocale)
 {
     site::FakeSite fakeSite;
@@ -557,6 +562,14 @@ TEST(HeadlessRun, MessagesFollowTheLocale)
          "退出状态："},
         {{{"LANG", "zh_CN.UTF-8"}, {"LC_ALL", "C"}}, "velmora-downloader: --first 5 lies after --last 4",
          "Exit status:"},
+        {{{"LANG", "zh_TW.UTF-8"}},
+         "velmora-downloader: --first 5 在 --last 4 之後：範圍為空\n執行 'velmora-downloader --help'", "結束狀態："},
+        {{{"LANG", "zh_HK.UTF-8"}}, "velmora-downloader: --first 5 在 --last 4 之後", "結束狀態："},
+        {{{"LANG", "zh_MO.UTF-8"}}, "velmora-downloader: --first 5 在 --last 4 之後", "結束狀態："},
+        {{{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "zh_TW:en"}}, "velmora-downloader: --first 5 在 --last 4 之後",
+         "結束狀態："},
+        {{{"LANG", "zh_TW.UTF-8"}, {"LANGUAGE", "zh_CN"}}, "velmora-downloader: --first 5 在 --last 4 之后",
+         "退出状态："},
     };
     const auto run = [&fakeSite](const Row &row, const QStringList &arguments) {
         QProcessEnvironment env = downloaderEnvironment(fakeSite, home());
@@ -764,7 +777,8 @@ TEST(HeadlessRun, ATitleWithControlCharactersReachesNeitherNamesNorTheTerminal)
     // Nothing below 0x20 but line breaks reaches the terminal.
     for (const char c : run.errors)
         EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n') << int(c);
-    EXPECT_NE(run.errors.find(folder + ": 组图完毕 (1/1 pages)\n"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(folder + ": 组图完毕 (1/1 pages fetched, 1 joined)\n"), std::string::npos)
+        << run.errors;
     EXPECT_NE(run.errors.find(folder + ": wrote " + out.file(folder) + ".cbz\n"), std::string::npos)
         << run.errors;
 }
@@ -925,10 +939,13 @@ TEST(HeadlessRun, TheWholeIssueIsWhatTheSiteServesWithOneProbeForEachEnd)
         const std::string firstLine = run.errors.substr(summary, run.errors.find('\n', summary) - summary);
         for (const int page : {0, 4}) {
             const bool leftOut = std::find(c.leftOut.begin(), c.leftOut.end(), page) != c.leftOut.end();
-            EXPECT_EQ(firstLine.find("; page " + std::to_string(page) + " is not served (while fetching tile ")
-                          != std::string::npos,
-                      leftOut)
-                << firstLine;
+            // A 404 is only the numbering; an answer that is no picture has its reason told.
+            const bool refused = !c.faults.empty() && c.faults[0].tile == pageFile("", page).substr(1, 4) + "_1_1.jpg"
+                                 && c.faults[0].kind == site::FaultKind::NotJpeg;
+            const std::string plain = "; the site has no page " + std::to_string(page);
+            const std::string why = "; page " + std::to_string(page) + " is not served (while fetching tile ";
+            EXPECT_EQ(firstLine.find(plain) != std::string::npos, leftOut && !refused) << firstLine;
+            EXPECT_EQ(firstLine.find(why) != std::string::npos, leftOut && refused) << firstLine;
         }
         std::set<std::string> names{"info.json"};
         for (int page = c.first; page <= c.last; ++page)

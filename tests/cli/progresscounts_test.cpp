@@ -43,17 +43,17 @@ TEST(ProgressCounts, PagesComeFromTheFolderAtTheStartAndFromTheWorkersAfter)
 
     const DownloaderRun part = runDownloader(fakeSite, {cache.path()}, common + QStringList{QStringLiteral("--last"), QStringLiteral("3"), address});
     ASSERT_EQ(part.exitCode, 0) << part.errors;
-    EXPECT_TRUE(holds(part.errors, Folder + ": 组图完毕 (3/3 pages)\n")) << part.errors;
+    EXPECT_TRUE(holds(part.errors, Folder + ": 组图完毕 (3/3 pages fetched, 3 joined)\n")) << part.errors;
 
     // The whole issue, twice in one queue: the first finds three pages, heals page 5 and
     // ends with eight; the second starts with eight and counts nothing of the first twice.
     const DownloaderRun whole = runDownloader(
         fakeSite, {cache.path()}, common + QStringList{QStringLiteral("--last"), QStringLiteral("8"), address, address});
     ASSERT_EQ(whole.exitCode, 0) << whole.errors;
-    const std::string first = Folder + ": 下载中 (3/8 pages)\n";
-    const std::string refill = Folder + ": 补图开始 (7/8 pages)\n";
-    const std::string done = Folder + ": 组图完毕 (8/8 pages)\n";
-    const std::string again = Folder + ": 下载中 (8/8 pages)\n";
+    const std::string first = Folder + ": 下载中 (3/8 pages fetched, 3 joined)\n";
+    const std::string refill = Folder + ": 补图开始 (7/8 pages fetched, 7 joined)\n";
+    const std::string done = Folder + ": 组图完毕 (8/8 pages fetched, 8 joined)\n";
+    const std::string again = Folder + ": 下载中 (8/8 pages fetched, 8 joined)\n";
     for (const std::string &line : {first, refill, done, again})
         EXPECT_TRUE(holds(whole.errors, line)) << line << "\n" << whole.errors;
     EXPECT_LT(whole.errors.find(first), whole.errors.find(refill));

@@ -448,7 +448,10 @@ TEST_F(BookFixture, EpubIsFixedLayoutWithThePagesUnchangedAndPassesEpubcheck)
 
     // The reference checker: no error and no warning.
 #ifdef VELMORA_EPUBCHECK_JAR
-    const CommandResult check = runCommand({"java", "-jar", VELMORA_EPUBCHECK_JAR, path});
+    // Java's run files (hsperfdata_<user>, which it keeps in /tmp whatever its temporary
+    // folder) are switched off, and its temporary files go to the test's folder.
+    const CommandResult check = runCommand({"java", "-XX:-UsePerfData", "-Djava.io.tmpdir=" + dir.path(), "-jar",
+                                            VELMORA_EPUBCHECK_JAR, path});
     EXPECT_EQ(check.exitCode, 0) << check.output;
     EXPECT_NE(check.output.find("No errors or warnings detected."), std::string::npos) << check.output;
     EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;

@@ -16,25 +16,27 @@ using velmora::MainView;
 
 // The window with the program's Chinese messages in place, as when the locale is Chinese
 // or none is chosen: the error box of a failed 初始化 is Chinese, made from the error's
-// kind and values; the designed status text stays as it is; without them it is English.
+// kind and values (Traditional for Taiwan, Hong Kong and Macau); the designed captions and
+// status text stay as they are; without them it is English.
 TEST(WindowLanguage, ErrorBoxesSpeakTheWindowsLanguage)
 {
     RawHttpServer server("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     const std::string address = server.url("/magazine/reader_547882.html");
     struct Row
     {
-        bool chinese;
+        const char *messages; // the built-in translation, none for English
         std::string error;
     };
     const Row rows[] = {
-        {true, "获取 " + address + " 时出错：HTTP 404"},
-        {false, "while fetching " + address + ": HTTP 404"},
+        {"zh_CN", "获取 " + address + " 时出错：HTTP 404"},
+        {"zh_TW", "取得 " + address + " 時出錯：HTTP 404"},
+        {nullptr, "while fetching " + address + ": HTTP 404"},
     };
     for (const Row &row : rows) {
-        SCOPED_TRACE(row.chinese ? "Chinese" : "English");
+        SCOPED_TRACE(row.messages ? row.messages : "English");
         QTranslator chinese;
-        if (row.chinese) {
-            ASSERT_TRUE(chinese.load(QStringLiteral(":/i18n/velmora-downloader_zh_CN.qm")));
+        if (row.messages) {
+            ASSERT_TRUE(chinese.load(QStringLiteral(":/i18n/velmora-downloader_%1.qm").arg(QLatin1String(row.messages))));
             QCoreApplication::installTranslator(&chinese);
         }
         velmora::SiteConfig site;
@@ -49,6 +51,7 @@ TEST(WindowLanguage, ErrorBoxesSpeakTheWindowsLanguage)
         auto *button1 = form.findChild<QPushButton *>(QStringLiteral("Button1"));
         auto *label3 = form.findChild<QLabel *>(QStringLiteral("Label3"));
         ASSERT_TRUE(button1 && label3);
+        EXPECT_EQ(button1->text(), QStringLiteral("初始化"));
         QTest::mouseClick(button1, Qt::LeftButton);
 
         ASSERT_EQ(errors.size(), 1);

@@ -114,6 +114,7 @@ set(_expected
   usr/share/icons/hicolor/64x64/apps/org.velmora.Downloader.png
   usr/share/icons/hicolor/scalable/apps/org.velmora.Downloader.svg
   usr/share/man/man1/velmora-downloader.1.gz
+  usr/share/man/zh_CN/man1/velmora-downloader.1.gz
   usr/share/metainfo/org.velmora.Downloader.metainfo.xml
   usr/share/zsh/vendor-completions/_velmora-downloader)
 if(NOT _files STREQUAL _expected)
@@ -129,7 +130,11 @@ endif()
 # Overrides, each with its reason, are in the package itself. Of the informational tags,
 # those of a program built without hardening (hardening-no-bindnow, -fortify-functions,
 # -relro, -pie) count as faults too, unless the build is a sanitizer's.
-execute_process(COMMAND "${LINTIAN}" -I --fail-on error,warning --tag-display-limit 0 "${_debs}"
+# lintian's temporary files (mldbm-elf-*, left behind by each run) go to a folder of the
+# check's own, removed with it.
+file(MAKE_DIRECTORY "${OUT}/tmp")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "TMPDIR=${OUT}/tmp"
+                        "${LINTIAN}" -I --fail-on error,warning --tag-display-limit 0 "${_debs}"
   RESULT_VARIABLE _result OUTPUT_VARIABLE _output ERROR_VARIABLE _output)
 if(NOT _result EQUAL 0 OR _output MATCHES "(^|\n)[EW]: "
    OR (HARDENED AND _output MATCHES "(^|\n)[EWI]: [^\n]* hardening-"))

@@ -1,9 +1,10 @@
 # Installs a build into an empty prefix and checks that the program, its menu entry and
-# its icons land where desktops look for them, under the names the menu entry uses.
+# its icons land where desktops look for them, under the names the menu entry uses, and
+# that man shows the manual page in English and, asked for Chinese, in Chinese.
 #
 #   cmake -DBUILD_DIR=<build> -DPREFIX=<scratch folder> -DBINDIR=bin -DDATADIR=share
-#         -DSOURCE_DIR=<source> -P check_install.cmake
-foreach(_var BUILD_DIR PREFIX BINDIR DATADIR SOURCE_DIR)
+#         -DMANDIR=share/man -DSOURCE_DIR=<source> -DMAN=<man> -P check_install.cmake
+foreach(_var BUILD_DIR PREFIX BINDIR DATADIR MANDIR SOURCE_DIR MAN)
   if(NOT DEFINED ${_var})
     message(FATAL_ERROR "${_var} is not set")
   endif()
@@ -56,6 +57,31 @@ foreach(_pair "scalable/apps/${_icon}.svg" "64x64/apps/${_icon}.png")
   if(NOT _got STREQUAL _want)
     message(FATAL_ERROR "${_installed} differs from ${_source}")
   endif()
+endforeach()
+
+# man as a reader runs it, on the installed pages alone: the first lines of each.
+foreach(_case "C;VELMORA-DOWNLOADER(1);NAME;velmora-downloader - download one magazine issue"
+              "zh_CN;VELMORA-DOWNLOADER(1);名称;velmora-downloader - 从 Velmora阅读 网站下载一期杂志")
+  list(GET _case 0 _language)
+  list(SUBLIST _case 1 -1 _expected)
+  set(_choose -L ${_language})
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E env --unset=LC_ALL --unset=LC_MESSAGES --unset=LANGUAGE --unset=MANOPT --unset=MAN_KEEP_FORMATTING
+            LANG=C.UTF-8 "MANPATH=${PREFIX}/${MANDIR}" MANWIDTH=100 MANPAGER=cat PAGER=cat
+            "${MAN}" ${_choose} velmora-downloader
+    RESULT_VARIABLE _result OUTPUT_VARIABLE _page ERROR_VARIABLE _errors)
+  # man justifies its lines with extra blanks.
+  string(REGEX REPLACE "  +" " " _page "${_page}")
+  if(NOT _result EQUAL 0)
+    message(FATAL_ERROR "man -L ${_language} velmora-downloader ends with status ${_result}: ${_errors}")
+  endif()
+  foreach(_part IN LISTS _expected)
+    string(FIND "${_page}" "${_part}" _at)
+    if(_at LESS 0)
+      string(SUBSTRING "${_page}" 0 400 _start)
+      message(FATAL_ERROR "man -L ${_language} velmora-downloader does not show \"${_part}\":\n${_start}")
+    endif()
+  endforeach()
 endforeach()
 
 file(REMOVE_RECURSE "${PREFIX}")

@@ -1,6 +1,10 @@
 # The manual page renders without a warning and keeps up with --help: every option, exit
 # status and environment variable that --help names is in the page too.
-# Needs GROFF, PROGRAM (velmora-downloader) and PAGE (the manual page's source).
+# Needs GROFF, PROGRAM (velmora-downloader) and PAGE (the manual page's source); for a page
+# in another language EXIT_SECTION, its exit status section's heading (".SH 退出状态").
+if(NOT DEFINED EXIT_SECTION)
+  set(EXIT_SECTION ".SH EXIT STATUS")
+endif()
 
 execute_process(COMMAND ${GROFF} -k -man -Tutf8 -ww ${PAGE}
   RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE warnings)
@@ -8,7 +12,8 @@ if(NOT result EQUAL 0 OR NOT warnings STREQUAL "")
   message(FATAL_ERROR "groff renders ${PAGE} with status ${result}:\n${warnings}")
 endif()
 
-# The page is English: so is --help in the C locale.
+# The options, statuses and variables are named alike in every language: --help in the
+# C locale lists them.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LC_ALL --unset=LC_MESSAGES --unset=LANGUAGE LANG=C.UTF-8
                         ${PROGRAM} --help
   RESULT_VARIABLE result OUTPUT_VARIABLE help ERROR_VARIABLE errors)
@@ -53,7 +58,10 @@ if(NOT optionLines)
 endif()
 
 string(REGEX MATCHALL "\n  [0-9]+ " statusLines "${statuses}")
-string(FIND "${page}" ".SH EXIT STATUS" exitSection)
+string(FIND "${page}" "${EXIT_SECTION}\n" exitSection)
+if(exitSection LESS 0)
+  message(FATAL_ERROR "${PAGE} has no section \"${EXIT_SECTION}\"")
+endif()
 string(SUBSTRING "${page}" ${exitSection} -1 exitText)
 foreach(line IN LISTS statusLines)
   string(STRIP "${line}" status)
