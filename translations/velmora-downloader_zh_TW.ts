@@ -72,6 +72,45 @@ The pages are in %2</source>
     </message>
 </context>
 <context>
+    <name>velmora::BrowserCookieOption</name>
+    <message>
+        <source>the desktop keyring that holds %1&apos;s password is locked; unlock it and run again</source>
+        <translation>儲存 %1 密碼的桌面金鑰環已鎖定；請解鎖後再執行</translation>
+    </message>
+    <message>
+        <source>the desktop keyring holds no password of %1</source>
+        <translation>桌面金鑰環中沒有 %1 的密碼</translation>
+    </message>
+    <message>
+        <source>no desktop keyring answered (%1)</source>
+        <translation>沒有桌面金鑰環應答（%1）</translation>
+    </message>
+    <message>
+        <source>--cookies-from-browser: &apos;%1&apos; is no browser whose cookies can be read (%2)</source>
+        <translation>--cookies-from-browser：「%1」不是可讀取其 Cookie 的瀏覽器（%2）</translation>
+    </message>
+    <message>
+        <source>--cookies-from-browser: no %1 profile with a cookie store; looked in %2</source>
+        <translation>--cookies-from-browser：沒有帶 Cookie 儲存的 %1 設定檔；查詢過 %2</translation>
+    </message>
+    <message>
+        <source>--cookies-from-browser: no %1 profile &quot;%2&quot; with a cookie store; looked in %3</source>
+        <translation>--cookies-from-browser：沒有帶 Cookie 儲存的 %1 設定檔「%2」；查詢過 %3</translation>
+    </message>
+    <message>
+        <source>--cookies-from-browser: cannot read %1&apos;s cookie store &quot;%2&quot;: %3</source>
+        <translation>--cookies-from-browser：無法讀取 %1 的 Cookie 儲存「%2」：%3</translation>
+    </message>
+    <message>
+        <source>warning: %1 of %2&apos;s cookies skipped: %3</source>
+        <translation>警告：跳過了 %2 的 %1 個 Cookie：%3</translation>
+    </message>
+    <message>
+        <source>warning: %1 of %2&apos;s cookies skipped: their values cannot be decrypted</source>
+        <translation>警告：跳過了 %2 的 %1 個 Cookie：其值無法解密</translation>
+    </message>
+</context>
+<context>
     <name>velmora::CommandLine</name>
     <message>
         <source>Pack each complete issue into &lt;issue folder&gt;.cbz (pages stored in order, ComicInfo.xml).</source>
@@ -284,57 +323,6 @@ Environment:
 以及每一頁和每本電子書的大小和 SHA-256。</translation>
     </message>
     <message>
-        <source>Configuration file:
-  $XDG_CONFIG_HOME/velmora-downloader/config (else ~/.config/velmora-downloader/
-  config) is read before the command line, whose options win; --config-location
-  reads another file, --ignore-config none. One option a line as on the command
-  line, its value after a blank or =; blank lines and # comments are skipped.
-  The window takes --cbz, --pdf, --epub and --cookies from it. For example:
-    # every issue packed, into one folder, once
-    --cbz
-    --output ~/Magazines
-    --download-archive ~/Magazines/archive.txt
-    --cookies ~/.config/velmora-downloader/cookies.txt
-
-Signed-in issues:
-  Issues the site keeps for signed-in readers need the browser&apos;s session: export
-  the site&apos;s cookies in the Netscape format (&quot;# Netscape HTTP Cookie File&quot;, seven
-  tab-separated fields a line, #HttpOnly_ lines taken) and give the file to
-  --cookies. An address the site refuses (HTTP 401 or 403) ends with status 3.
-
-After each issue:
-  --exec &apos;cp {cbz} /media/reader/&apos; runs once an issue is complete (and packed when
-  asked), through /bin/sh -c; {} is the issue folder, {cbz}, {pdf}, {epub} the
-  books and {title} the title, each put in quotes for the shell, so write them
-  unquoted. Its output goes to ours; a failure is reported, makes the status 1,
-  and the queue goes on.
-</source>
-        <translation>設定檔：
-  $XDG_CONFIG_HOME/velmora-downloader/config（否則為 ~/.config/velmora-downloader/
-  config）在命令列之前讀取，命令列的選項優先；--config-location 讀取另一個
-  檔案，--ignore-config 不讀取任何設定檔。每行一個選項，寫法與命令列相同，
-  值放在空格或 = 之後；跳過空行和 # 註解。視窗從中採用 --cbz、--pdf、--epub
-  和 --cookies。例如：
-    # 每一期都打包，放進同一個資料夾，只下載一次
-    --cbz
-    --output ~/Magazines
-    --download-archive ~/Magazines/archive.txt
-    --cookies ~/.config/velmora-downloader/cookies.txt
-
-需要登入的期刊：
-  網站只給已登入讀者的期刊需要瀏覽器的工作階段：把網站的 Cookie 匯出為
-  Netscape 格式（「# Netscape HTTP Cookie File」，每行七個以定位字元分隔的欄位，
-  接受 #HttpOnly_ 開頭的行），再把該檔案交給 --cookies。網站拒絕的網址
-  （HTTP 401 或 403）以狀態 3 結束。
-
-每一期之後：
-  --exec &apos;cp {cbz} /media/reader/&apos; 在某一期完整（需要時也已打包）後透過
-  /bin/sh -c 執行；{} 是期刊資料夾，{cbz}、{pdf}、{epub} 是電子書，{title}
-  是標題，每個都會為 shell 加上引號，所以寫時不要加引號。它的輸出併入本程式的
-  輸出；失敗會報告出來並使狀態變為 1，佇列繼續進行。
-</translation>
-    </message>
-    <message>
         <source>Send the cookies of the Netscape cookie FILE (as browser export add-ons write it) with the reader page, the layout query and every tile, each by its domain, path, secure flag and expiry; FILE is read, never written. For issues kept for signed-in readers.</source>
         <translation>隨閱讀頁、頁面佈局查詢和每個圖塊傳送 Netscape
 格式 Cookie 檔案 FILE（瀏覽器匯出外掛所寫的格式）
@@ -362,8 +350,8 @@ After each issue:
         <translation>不讀取設定檔。</translation>
     </message>
     <message>
-        <source>--%1 needs an address to download; without one the window opens, where only --cbz, --pdf, --epub and --cookies apply</source>
-        <translation>--%1 需要一個要下載的網址；沒有網址時會開啟視窗，而視窗只接受 --cbz、--pdf、--epub 和 --cookies</translation>
+        <source>--%1 needs an address to download; without one the window opens, where only --cbz, --pdf, --epub, --cookies and --cookies-from-browser apply</source>
+        <translation>--%1 需要一個要下載的網址；沒有網址時會開啟視窗，而視窗只接受 --cbz、--pdf、--epub、--cookies 和 --cookies-from-browser</translation>
     </message>
     <message>
         <source>--exec needs a command</source>
@@ -376,6 +364,77 @@ After each issue:
     <message>
         <source>After each issue, also print where its time went: initialise, probes, download, assembly, refill.</source>
         <translation>每期結束後另外顯示用時的分佈：初始化、探測、下載、組圖、補圖。</translation>
+    </message>
+    <message>
+        <source>Configuration file:
+  $XDG_CONFIG_HOME/velmora-downloader/config (else ~/.config/velmora-downloader/
+  config) is read before the command line, whose options win; --config-location
+  reads another file, --ignore-config none. One option a line as on the command
+  line, its value after a blank or =; blank lines and # comments are skipped.
+  The window takes --cbz, --pdf, --epub, --cookies and --cookies-from-browser
+  from it. For example:
+    # every issue packed, into one folder, once
+    --cbz
+    --output ~/Magazines
+    --download-archive ~/Magazines/archive.txt
+    --cookies ~/.config/velmora-downloader/cookies.txt
+
+Signed-in issues:
+  Issues the site keeps for signed-in readers need the browser&apos;s session.
+  --cookies-from-browser firefox (or chromium, chrome, brave, edge, vivaldi; a
+  profile after a colon: &quot;chrome:Profile 1&quot;) reads it from the browser&apos;s own
+  store, even while the browser runs: a private copy of the store with its -wal
+  log, only the cookies of the site&apos;s hosts, kept in memory. Chromium&apos;s values
+  are decrypted, those marked v11 with the browser&apos;s password from the desktop
+  keyring; values without it are skipped with a warning. Or export the site&apos;s
+  cookies in the Netscape format (&quot;# Netscape HTTP Cookie File&quot;, seven
+  tab-separated fields a line, #HttpOnly_ lines taken) and give the file to
+  --cookies. An address the site refuses (HTTP 401 or 403) ends with status 3.
+
+After each issue:
+  --exec &apos;cp {cbz} /media/reader/&apos; runs once an issue is complete (and packed when
+  asked), through /bin/sh -c; {} is the issue folder, {cbz}, {pdf}, {epub} the
+  books and {title} the title, each put in quotes for the shell, so write them
+  unquoted. Its output goes to ours; a failure is reported, makes the status 1,
+  and the queue goes on.
+</source>
+        <translation>設定檔：
+  $XDG_CONFIG_HOME/velmora-downloader/config（否則為 ~/.config/velmora-downloader/
+  config）在命令列之前讀取，命令列的選項優先；--config-location 讀取另一個
+  檔案，--ignore-config 不讀取任何設定檔。每行一個選項，寫法與命令列相同，
+  值放在空格或 = 之後；跳過空行和 # 註解。視窗從中採用 --cbz、--pdf、--epub、
+  --cookies 和 --cookies-from-browser。例如：
+    # 每一期都打包，放進同一個資料夾，只下載一次
+    --cbz
+    --output ~/Magazines
+    --download-archive ~/Magazines/archive.txt
+    --cookies ~/.config/velmora-downloader/cookies.txt
+
+需要登入的期刊：
+  網站只給已登入讀者的期刊需要瀏覽器的工作階段。
+  --cookies-from-browser firefox（或 chromium、chrome、brave、edge、vivaldi；
+  冒號後可寫設定檔：「chrome:Profile 1」）從瀏覽器自己的儲存中讀取工作階段，
+  瀏覽器執行時也可以：讀取儲存連同其 -wal 日誌的私有副本，只取網站各主機的
+  Cookie，只儲存在記憶體中。Chromium 的值會被解密，標為 v11 的值使用桌面金鑰環
+  中該瀏覽器的密碼；沒有密碼的值會被跳過並給出警告。也可以把網站的 Cookie
+  匯出為 Netscape 格式（「# Netscape HTTP Cookie File」，每行七個以定位字元分隔的
+  欄位，接受 #HttpOnly_ 開頭的行），再把該檔案交給 --cookies。網站拒絕的網址
+  （HTTP 401 或 403）以狀態 3 結束。
+
+每一期之後：
+  --exec &apos;cp {cbz} /media/reader/&apos; 在某一期完整（需要時也已打包）後透過
+  /bin/sh -c 執行；{} 是期刊資料夾，{cbz}、{pdf}、{epub} 是電子書，{title}
+  是標題，每個都會為 shell 加上引號，所以寫時不要加引號。它的輸出併入本程式的
+  輸出；失敗會報告出來並使狀態變為 1，佇列繼續進行。
+</translation>
+    </message>
+    <message>
+        <source>Send the site&apos;s cookies from the store of BROWSER (firefox, chromium, chrome, brave, edge, vivaldi), its default profile or PROFILE (a name or a folder), as --cookies does. A private copy of the store is read; the browser&apos;s files are never written and the cookies stay in memory.</source>
+        <translation>像 --cookies 一樣傳送網站的 Cookie，取自瀏覽器 BROWSER
+（firefox、chromium、chrome、brave、edge、vivaldi）
+的預設設定檔或 PROFILE（名稱或資料夾）的儲存。
+讀取的是儲存的私有副本；瀏覽器的檔案從不寫入，
+Cookie 只儲存在記憶體中。</translation>
     </message>
 </context>
 <context>
@@ -456,8 +515,8 @@ After each issue:
         <translation>警告：其他使用者可以讀取 Cookie 檔案「%1」，而它含有工作階段（用 chmod 600 使它只歸你所有）</translation>
     </message>
     <message>
-        <source>the site refused access: a sign-in may be needed; give the cookies of a signed-in browser with --cookies FILE</source>
-        <translation>網站拒絕存取：可能需要登入；請用 --cookies FILE 提供已登入瀏覽器的 Cookie</translation>
+        <source>the site refused access: a sign-in may be needed; give the cookies of a signed-in browser with --cookies FILE or --cookies-from-browser BROWSER</source>
+        <translation>網站拒絕存取：可能需要登入；請用 --cookies FILE 或 --cookies-from-browser BROWSER 提供已登入瀏覽器的 Cookie</translation>
     </message>
 </context>
 <context>
@@ -733,6 +792,10 @@ After each issue:
         <source>cannot create the output folder &quot;%1&quot;: %2</source>
         <translation>無法建立輸出資料夾「%1」：%2</translation>
     </message>
+    <message>
+        <source>stopped</source>
+        <translation>已停止</translation>
+    </message>
 </context>
 <context>
     <name>velmora::ExecCommand</name>
@@ -756,10 +819,6 @@ After each issue:
         <translation>無法建立輸出目錄「%1」</translation>
     </message>
     <message>
-        <source>the run stopped without finishing the range</source>
-        <translation>執行在完成範圍之前停止了</translation>
-    </message>
-    <message>
         <source>wrote %1</source>
         <translation>已寫入 %1</translation>
     </message>
@@ -775,9 +834,16 @@ After each issue:
         <source>cannot write the error file &quot;%1&quot;: %2</source>
         <translation>無法寫入錯誤檔案「%1」：%2</translation>
     </message>
+</context>
+<context>
+    <name>velmora::IssueRun</name>
     <message>
         <source>item %1 is in the download archive; skipped</source>
         <translation>條目 %1 已在下載存檔中；已跳過</translation>
+    </message>
+    <message>
+        <source>--break-on-existing: the queue stops here</source>
+        <translation>--break-on-existing：佇列在此停止</translation>
     </message>
     <message>
         <source>cannot create the cache folder &quot;%1&quot;</source>
@@ -800,12 +866,16 @@ After each issue:
         <translation>第 %1 到 %2 頁（共%3页），每頁 %4 個圖塊，儲存到「%5」</translation>
     </message>
     <message>
-        <source>cannot write the download archive &quot;%1&quot;: %2</source>
-        <translation>無法寫入下載存檔「%1」：%2</translation>
+        <source>the run stopped without finishing the range</source>
+        <translation>執行在完成範圍之前停止了</translation>
     </message>
     <message>
-        <source>--break-on-existing: the queue stops here</source>
-        <translation>--break-on-existing：佇列在此停止</translation>
+        <source>wrote %1</source>
+        <translation>已寫入 %1</translation>
+    </message>
+    <message>
+        <source>cannot write the download archive &quot;%1&quot;: %2</source>
+        <translation>無法寫入下載存檔「%1」：%2</translation>
     </message>
     <message>
         <source>the --exec command failed: %1</source>
