@@ -32,6 +32,8 @@ struct CliOptions
 
     // Sign-in, settings and what follows an issue.
     QString cookieFile;        // --cookies: a checked Netscape cookie file
+    QString caCertificate;     // --ca-certificate: a checked PEM file of CAs to trust too
+    bool checkCertificates = true; // false with --no-check-certificate
     QString execCommand;       // --exec
     bool breakOnExisting = false; // --break-on-existing
 };
@@ -52,7 +54,8 @@ class CommandLine
 
 public:
     enum class Mode {
-        Window,    // no address: open the window (only --cbz, --pdf, --epub and --cookies apply)
+        Window,    // no address: open the window (only --cbz, --pdf, --epub, --cookies and
+                   // the certificate options apply)
         Headless,  // addresses to work through without a window
         Help,      // --help
         Version,   // --version
@@ -69,7 +72,8 @@ public:
 
     const CliOptions &options() const { return m_options; }
     QString errorText() const { return m_error; }
-    // Warnings to show whatever the mode: a cookie file others may read.
+    // Warnings to show whatever the mode: a cookie file others may read, certificates
+    // not checked.
     QStringList warnings() const { return m_warnings; }
     // The whole --help text: usage, options, exit codes, environment. Needs the
     // application object (for the program's name).
@@ -86,6 +90,7 @@ private:
     // m_error on a bad file. Fills m_givenHere with the options the command line names.
     bool withConfigFile(QStringList &arguments);
     bool signInAndFollowUpOptions();
+    bool certificateOptions();
 
     QCommandLineParser m_parser;
     QCommandLineOption m_first;
@@ -112,6 +117,8 @@ private:
     QCommandLineOption m_breakOnExisting;
     QCommandLineOption m_configLocation;
     QCommandLineOption m_ignoreConfig;
+    QCommandLineOption m_caCertificate;
+    QCommandLineOption m_noCheckCertificate;
     QStringList m_givenHere; // names of the options the command line itself sets
     QStringList m_warnings;
     QList<QCommandLineOption> m_listed; // every option, in --help's order

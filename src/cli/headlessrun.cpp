@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
@@ -123,6 +124,13 @@ int HeadlessRun::exec()
     // Every request of the run, reader pages included, through the proxy given.
     SetFixedProxy(m_options.proxyUrl.toStdString());
     SetCookieFile(m_options.cookieFile.toStdString());
+    try {
+        SetTlsTrust(m_options.checkCertificates, QFile::encodeName(m_options.caCertificate).toStdString());
+    } catch (const std::exception &e) {
+        // The file was read a moment ago, when the command line was checked.
+        writeStderr(QStringLiteral("velmora-downloader: ") + terminalSafe(ErrorMessage(e)) + QLatin1Char('\n'));
+        return ExitUsage;
+    }
 
     int status = ExitComplete;
     for (const QString &address : std::as_const(m_options.addresses)) {

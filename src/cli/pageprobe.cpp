@@ -39,8 +39,9 @@ bool PageProbe::serves(int page, QString &why) const
     request.file = tileFile;
     request.pause = m_pauses.afterTileRequest;
     if (m_systemProxy) {
-        GetIEProxy("http", request.proxyHost, request.proxyPort,
-                   SiteConfig::fromEnvironment().picturePrefix() + "/");
+        const std::string scheme = UrlScheme(m_state.PicBaseUrl);
+        GetIEProxy(scheme, request.proxyHost, request.proxyPort,
+                   SiteConfig::fromEnvironment().picturePrefix(scheme) + "/");
         request.useProxy = request.proxyPort != 0;
     }
     for (int attempt = 1;; ++attempt) {
