@@ -72,6 +72,33 @@ The pages are in %2</source>
     </message>
 </context>
 <context>
+    <name>velmora::CaCertificateFile</name>
+    <message>
+        <source>cannot read the CA certificate file &quot;%1&quot;: it is a folder</source>
+        <translation>无法读取 CA 证书文件“%1”：它是一个文件夹</translation>
+    </message>
+    <message>
+        <source>cannot read the CA certificate file &quot;%1&quot;: %2</source>
+        <translation>无法读取 CA 证书文件“%1”：%2</translation>
+    </message>
+    <message>
+        <source>the CA certificate file &quot;%1&quot; is larger than 16 MiB</source>
+        <translation>CA 证书文件“%1”大于 16 MiB</translation>
+    </message>
+    <message>
+        <source>the CA certificate file &quot;%1&quot; is not a PEM file of certificates (%2)</source>
+        <translation>CA 证书文件“%1”不是证书的 PEM 文件（%2）</translation>
+    </message>
+    <message>
+        <source>the CA certificate file &quot;%1&quot; holds no certificate (PEM, &quot;-----BEGIN CERTIFICATE-----&quot;)</source>
+        <translation>CA 证书文件“%1”中没有证书（PEM，“-----BEGIN CERTIFICATE-----”）</translation>
+    </message>
+    <message>
+        <source>warning: --no-check-certificate: the certificates of HTTPS sites are not checked, so anyone between here and the site can read and change what is fetched</source>
+        <translation>警告：--no-check-certificate：不检查 HTTPS 网站的证书，因此本机与网站之间的任何人都能读取并篡改所获取的内容</translation>
+    </message>
+</context>
+<context>
     <name>velmora::CommandLine</name>
     <message>
         <source>Pack each complete issue into &lt;issue folder&gt;.cbz (pages stored in order, ComicInfo.xml).</source>
@@ -211,6 +238,55 @@ $XDG_CACHE_HOME/velmora-downloader/&lt;条目ID&gt;/index.html。
 同样的页面总是得到逐字节相同的电子书。</translation>
     </message>
     <message>
+        <source>Pack each complete issue into &lt;issue folder&gt;.epub (EPUB 3 fixed layout for e-readers, one page per image, JPEGs stored unchanged).</source>
+        <translation>把每个完整的期刊打包成 &lt;期刊文件夹&gt;.epub（供电子阅读器用的 EPUB 3 固定版式，每张图片一页，JPEG 原样保存）。</translation>
+    </message>
+    <message>
+        <source>Write &lt;issue folder&gt;/info.json once the issue is complete: title, address, ids, the series and number the title names, pages, and per page and per book its size and SHA-256.</source>
+        <translation>这一期齐全后写入 &lt;期刊文件夹&gt;/info.json：
+标题、地址、各 ID、标题所写的刊名和期号、页数，
+以及每一页和每本电子书的大小和 SHA-256。</translation>
+    </message>
+    <message>
+        <source>Send the cookies of the Netscape cookie FILE (as browser export add-ons write it) with the reader page, the layout query and every tile, each by its domain, path, secure flag and expiry; FILE is read, never written. For issues kept for signed-in readers.</source>
+        <translation>随阅读页、页面布局查询和每个图块发送 Netscape
+格式 Cookie 文件 FILE（浏览器导出插件所写的格式）
+中的 Cookie，各按其域名、路径、secure 标志和
+过期时间；FILE 只读不写。用于只给已登录读者的期刊。</translation>
+    </message>
+    <message>
+        <source>Run COMMAND with /bin/sh after each issue that ends complete (and packed when asked): {} is the issue folder, {cbz}, {pdf}, {epub} the books, {title} the title, each quoted for the shell. A failure makes the status 1.</source>
+        <translation>每一期完整结束（需要时也已打包）后用 /bin/sh
+运行 COMMAND：{} 是期刊文件夹，{cbz}、{pdf}、
+{epub} 是电子书，{title} 是标题，每个都为 shell
+加上引号。命令失败时状态为 1。</translation>
+    </message>
+    <message>
+        <source>With --download-archive, stop the queue at the first address already in the archive (for lists with the newest issue first).</source>
+        <translation>与 --download-archive 一起使用：在第一个已在存档中的
+地址处停止队列（用于最新一期排在最前的列表）。</translation>
+    </message>
+    <message>
+        <source>Read the options of FILE instead of the configuration file (see below).</source>
+        <translation>读取 FILE 中的选项，而不是配置文件（见下文）。</translation>
+    </message>
+    <message>
+        <source>Read no configuration file.</source>
+        <translation>不读取配置文件。</translation>
+    </message>
+    <message>
+        <source>--exec needs a command</source>
+        <translation>--exec 需要一个命令</translation>
+    </message>
+    <message>
+        <source>--break-on-existing needs --download-archive</source>
+        <translation>--break-on-existing 需要 --download-archive</translation>
+    </message>
+    <message>
+        <source>After each issue, also print where its time went: initialise, probes, download, assembly, refill.</source>
+        <translation>每期结束后另外显示用时的分布：初始化、探测、下载、组图、补图。</translation>
+    </message>
+    <message>
         <source>Progress:
   On a terminal one live line per issue shows on stderr: title, status text,
   pages fetched (all tiles on disk) and stitched of the range, tiles per second
@@ -237,6 +313,9 @@ Environment:
   VELMORA_MAIN_HOST     host[:port] of reader pages and the page-layout query
                         (default www.velmora.example)
   VELMORA_PICTURE_HOST  host[:port] of the page tiles (default pic.velmora.example)
+  SSL_CERT_FILE         the CA certificates HTTPS sites are checked with, in place
+                        of the system&apos;s bundle (/etc/ssl/certs/ca-certificates.crt)
+  SSL_CERT_DIR          the folders of CA certificates, in place of /etc/ssl/certs
   XDG_CACHE_HOME        where the reader pages are kept (default ~/.cache)
   SOURCE_DATE_EPOCH     the time written into the books (ZIP entries, the EPUB&apos;s
                         date), in seconds since 1970; without it the first day of
@@ -267,6 +346,9 @@ Environment:
   VELMORA_MAIN_HOST     阅读页和页面布局查询的 host[:port]
                         （默认 www.velmora.example）
   VELMORA_PICTURE_HOST  页面图块的 host[:port]（默认 pic.velmora.example）
+  SSL_CERT_FILE         检查 HTTPS 网站所用的 CA 证书，代替系统的证书包
+                        （/etc/ssl/certs/ca-certificates.crt）
+  SSL_CERT_DIR          CA 证书所在的文件夹，代替 /etc/ssl/certs
   XDG_CACHE_HOME        阅读页的保存位置（默认 ~/.cache）
   SOURCE_DATE_EPOCH     写入电子书的时间（ZIP 条目、EPUB 的修改日期），
                         以 1970 年起的秒数表示；未设置时取标题所写那一期
@@ -274,22 +356,13 @@ Environment:
 </translation>
     </message>
     <message>
-        <source>Pack each complete issue into &lt;issue folder&gt;.epub (EPUB 3 fixed layout for e-readers, one page per image, JPEGs stored unchanged).</source>
-        <translation>把每个完整的期刊打包成 &lt;期刊文件夹&gt;.epub（供电子阅读器用的 EPUB 3 固定版式，每张图片一页，JPEG 原样保存）。</translation>
-    </message>
-    <message>
-        <source>Write &lt;issue folder&gt;/info.json once the issue is complete: title, address, ids, the series and number the title names, pages, and per page and per book its size and SHA-256.</source>
-        <translation>这一期齐全后写入 &lt;期刊文件夹&gt;/info.json：
-标题、地址、各 ID、标题所写的刊名和期号、页数，
-以及每一页和每本电子书的大小和 SHA-256。</translation>
-    </message>
-    <message>
         <source>Configuration file:
   $XDG_CONFIG_HOME/velmora-downloader/config (else ~/.config/velmora-downloader/
   config) is read before the command line, whose options win; --config-location
   reads another file, --ignore-config none. One option a line as on the command
   line, its value after a blank or =; blank lines and # comments are skipped.
-  The window takes --cbz, --pdf, --epub and --cookies from it. For example:
+  The window takes --cbz, --pdf, --epub, --cookies, --ca-certificate and
+  --no-check-certificate from it. For example:
     # every issue packed, into one folder, once
     --cbz
     --output ~/Magazines
@@ -302,6 +375,14 @@ Signed-in issues:
   tab-separated fields a line, #HttpOnly_ lines taken) and give the file to
   --cookies. An address the site refuses (HTTP 401 or 403) ends with status 3.
 
+HTTPS sites:
+  An https:// address is read over HTTPS throughout: reader page, page-layout
+  query and tiles. The site&apos;s certificate is checked against the system&apos;s CA
+  certificates and those of --ca-certificate; an expired certificate, one for
+  another host name or from an unknown issuer ends the address with status 3
+  before any tile is fetched. Through --proxy or the desktop&apos;s proxy the
+  connection goes by CONNECT, so the proxy sees the host, never the pages.
+
 After each issue:
   --exec &apos;cp {cbz} /media/reader/&apos; runs once an issue is complete (and packed when
   asked), through /bin/sh -c; {} is the issue folder, {cbz}, {pdf}, {epub} the
@@ -313,8 +394,8 @@ After each issue:
   $XDG_CONFIG_HOME/velmora-downloader/config（否则为 ~/.config/velmora-downloader/
   config）在命令行之前读取，命令行的选项优先；--config-location 读取另一个
   文件，--ignore-config 不读取任何配置文件。每行一个选项，写法与命令行相同，
-  值放在空格或 = 之后；跳过空行和 # 注释。窗口从中采用 --cbz、--pdf、--epub
-  和 --cookies。例如：
+  值放在空格或 = 之后；跳过空行和 # 注释。窗口从中采用 --cbz、--pdf、--epub、
+  --cookies、--ca-certificate 和 --no-check-certificate。例如：
     # 每一期都打包，放进同一个文件夹，只下载一次
     --cbz
     --output ~/Magazines
@@ -327,6 +408,12 @@ After each issue:
   接受 #HttpOnly_ 开头的行），再把该文件交给 --cookies。网站拒绝的地址
   （HTTP 401 或 403）以状态 3 结束。
 
+HTTPS 网站：
+  https:// 地址全程通过 HTTPS 读取：阅读页、页面布局查询和图块。网站的证书
+  按系统的 CA 证书和 --ca-certificate 的证书检查；证书已过期、属于另一个
+  主机名或来自未知的签发者时，该地址在获取任何图块之前以状态 3 结束。经由
+  --proxy 或桌面的代理时用 CONNECT 连接，代理只看到主机，看不到页面。
+
 每一期之后：
   --exec &apos;cp {cbz} /media/reader/&apos; 在某一期完整（需要时也已打包）后通过
   /bin/sh -c 运行；{} 是期刊文件夹，{cbz}、{pdf}、{epub} 是电子书，{title}
@@ -335,47 +422,19 @@ After each issue:
 </translation>
     </message>
     <message>
-        <source>Send the cookies of the Netscape cookie FILE (as browser export add-ons write it) with the reader page, the layout query and every tile, each by its domain, path, secure flag and expiry; FILE is read, never written. For issues kept for signed-in readers.</source>
-        <translation>随阅读页、页面布局查询和每个图块发送 Netscape
-格式 Cookie 文件 FILE（浏览器导出插件所写的格式）
-中的 Cookie，各按其域名、路径、secure 标志和
-过期时间；FILE 只读不写。用于只给已登录读者的期刊。</translation>
+        <source>Trust the CA certificates of the PEM FILE too, besides the system&apos;s, when checking HTTPS sites (reader page, layout query, tiles): for a site whose certificate comes from your own CA.</source>
+        <translation>检查 HTTPS 网站（阅读页、页面布局查询、图块）时，
+除系统的 CA 证书外，也信任 PEM 文件 FILE 中的
+CA 证书：用于证书由你自己的 CA 签发的网站。</translation>
     </message>
     <message>
-        <source>Run COMMAND with /bin/sh after each issue that ends complete (and packed when asked): {} is the issue folder, {cbz}, {pdf}, {epub} the books, {title} the title, each quoted for the shell. A failure makes the status 1.</source>
-        <translation>每一期完整结束（需要时也已打包）后用 /bin/sh
-运行 COMMAND：{} 是期刊文件夹，{cbz}、{pdf}、
-{epub} 是电子书，{title} 是标题，每个都为 shell
-加上引号。命令失败时状态为 1。</translation>
+        <source>Do not check the certificates of HTTPS sites (a warning says so on every run). Anyone between here and the site can then read and change what is fetched.</source>
+        <translation>不检查 HTTPS 网站的证书（每次运行都会有一条警告）。
+这样本机与网站之间的任何人都能读取并篡改所获取的内容。</translation>
     </message>
     <message>
-        <source>With --download-archive, stop the queue at the first address already in the archive (for lists with the newest issue first).</source>
-        <translation>与 --download-archive 一起使用：在第一个已在存档中的
-地址处停止队列（用于最新一期排在最前的列表）。</translation>
-    </message>
-    <message>
-        <source>Read the options of FILE instead of the configuration file (see below).</source>
-        <translation>读取 FILE 中的选项，而不是配置文件（见下文）。</translation>
-    </message>
-    <message>
-        <source>Read no configuration file.</source>
-        <translation>不读取配置文件。</translation>
-    </message>
-    <message>
-        <source>--%1 needs an address to download; without one the window opens, where only --cbz, --pdf, --epub and --cookies apply</source>
-        <translation>--%1 需要一个要下载的地址；没有地址时会打开窗口，而窗口只接受 --cbz、--pdf、--epub 和 --cookies</translation>
-    </message>
-    <message>
-        <source>--exec needs a command</source>
-        <translation>--exec 需要一个命令</translation>
-    </message>
-    <message>
-        <source>--break-on-existing needs --download-archive</source>
-        <translation>--break-on-existing 需要 --download-archive</translation>
-    </message>
-    <message>
-        <source>After each issue, also print where its time went: initialise, probes, download, assembly, refill.</source>
-        <translation>每期结束后另外显示用时的分布：初始化、探测、下载、组图、补图。</translation>
+        <source>--%1 needs an address to download; without one the window opens, where only --cbz, --pdf, --epub, --cookies, --ca-certificate and --no-check-certificate apply</source>
+        <translation>--%1 需要一个要下载的地址；没有地址时会打开窗口，而窗口只接受 --cbz、--pdf、--epub、--cookies、--ca-certificate 和 --no-check-certificate</translation>
     </message>
 </context>
 <context>
@@ -732,6 +791,34 @@ After each issue:
     <message>
         <source>cannot create the output folder &quot;%1&quot;: %2</source>
         <translation>无法创建输出文件夹“%1”：%2</translation>
+    </message>
+    <message>
+        <source>while connecting to %1: %0</source>
+        <translation>连接 %1 时：%0</translation>
+    </message>
+    <message>
+        <source>the site&apos;s certificate has expired (%1)</source>
+        <translation>网站的证书已过期（%1）</translation>
+    </message>
+    <message>
+        <source>the site&apos;s certificate is not valid yet (%1)</source>
+        <translation>网站的证书尚未生效（%1）</translation>
+    </message>
+    <message>
+        <source>the site&apos;s certificate is for another host name than %1 (%2)</source>
+        <translation>网站的证书属于另一个主机名，而不是 %1（%2）</translation>
+    </message>
+    <message>
+        <source>the site&apos;s certificate comes from an unknown issuer, a CA not trusted here (%1); --ca-certificate FILE adds a CA to trust</source>
+        <translation>网站的证书来自未知的签发者，即本机不信任的 CA（%1）；--ca-certificate FILE 可添加要信任的 CA</translation>
+    </message>
+    <message>
+        <source>the site&apos;s certificate is refused (%1)</source>
+        <translation>网站的证书被拒绝（%1）</translation>
+    </message>
+    <message>
+        <source>the CA certificates to check the site with cannot be read (%1)</source>
+        <translation>无法读取用来检查网站的 CA 证书（%1）</translation>
     </message>
 </context>
 <context>

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "cli/commandline.h"
+#include "core/atomicfile.h"
 #include "downloaderrun.h"
 #include "site/fakesite.h"
 #include "support/gnomeproxysettings.h"
@@ -247,6 +249,58 @@ TEST_F(HttpsRun, ThroughAProxyByConnect)
             EXPECT_NE(run.errors.find("the site's certificate has expired"), std::string::npos) << run.errors;
         }
     }
+}
+
+// What --ca-certificate is given is read before any request: anything but a PEM file of
+// certificates is a usage error naming the file.
+TEST_F(HttpsRun, ACaFileThatHoldsNoCertificateIsAUsageError)
+{
+    TempDir dir;
+    const auto write = [&](const std::string &name, const std::string &text) {
+        velmora::WriteFileAtomically(dir.file(name), text);
+        return dir.file(name);
+    };
+    const std::string key = velmora::ReadWholeFile(certificates->keyFile());
+    const std::string ca = velmora::ReadWholeFile(certificates->caFile());
+    struct Row
+    {
+        const char *name;
+        std::string file;
+        std::string error; // empty: accepted
+    };
+    const Row rows[] = {
+        {"the CA", certificates->caFile(), {}},
+        {"two CAs and text around them", write("two.pem", "# ours\n" + ca + "text\n" + ca), {}},
+        {"missing", dir.file("missing.pem"), "cannot read the CA certificate file \"" + dir.file("missing.pem") + "\""},
+        {"a folder", dir.path(), "cannot read the CA certificate file \"" + dir.path() + "\": it is a folder"},
+        {"empty", write("empty.pem", ""), "the CA certificate file \"" + dir.file("empty.pem") + "\" holds no certificate"},
+        {"a key only", write("key.pem", key), "the CA certificate file \"" + dir.file("key.pem") + "\" holds no certificate"},
+        {"a damaged certificate", write("cut.pem", ca.substr(0, 60) + ca.substr(120)),
+         "the CA certificate file \"" + dir.file("cut.pem") + "\" is not a PEM file of certificates"},
+        {"binary", write("zero.pem", std::string(4096, '\0')), "holds no certificate"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        velmora::CommandLine commandLine;
+        const auto mode = commandLine.parse({QStringLiteral("velmora-downloader"), QStringLiteral("--ignore-config"),
+                                             QStringLiteral("--ca-certificate"), q(row.file),
+                                             QStringLiteral("https://127.0.0.1:9/magazine/reader_1.html")});
+        if (row.error.empty()) {
+            EXPECT_EQ(mode, velmora::CommandLine::Mode::Headless) << commandLine.errorText().toStdString();
+            EXPECT_EQ(commandLine.options().caCertificate, q(row.file));
+        } else {
+            EXPECT_EQ(mode, velmora::CommandLine::Mode::Error);
+            EXPECT_NE(commandLine.errorText().toStdString().find(row.error), std::string::npos)
+                << commandLine.errorText().toStdString();
+        }
+    }
+    // The program itself ends with status 2 before any request.
+    const auto fakeSite = httpsSite(certificates->serverCertificate("good.pem", "IP:127.0.0.1"), certificates->keyFile());
+    TempDir home;
+    const DownloaderRun run = runIn(*fakeSite, home, {QStringLiteral("--ca-certificate"), q(dir.file("key.pem")),
+                                                      q(fakeSite->readerUrl())});
+    EXPECT_EQ(run.exitCode, 2) << run.errors;
+    EXPECT_TRUE(fakeSite->requests().empty());
 }
 
 } // namespace
