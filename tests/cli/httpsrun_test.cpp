@@ -185,6 +185,48 @@ TEST_F(HttpsRun, TrustedCertificatesCompleteTheIssueAndRefusedOnesEndItBeforeAny
     }
 }
 
+// Tiles from another host than the reader page: that host's certificate is checked by
+// 初始化 too, so a refused one ends the address before any tile, as the page's would.
+TEST_F(HttpsRun, APictureHostWithARefusedCertificateEndsTheAddressBeforeAnyTile)
+{
+    const std::string localNames = "IP:127.0.0.1,DNS:localhost";
+    const auto page = httpsSite(certificates->serverCertificate("good.pem", localNames), certificates->keyFile());
+    const auto pictures =
+        httpsSite(certificates->serverCertificate("expired.pem", localNames, true), certificates->keyFile());
+    site::Scenario scenario = twoPageScenario();
+    scenario.pictureHost = pictures->host();
+    page->setScenario(scenario);
+    QProcessEnvironment pictureHost;
+    pictureHost.insert(QStringLiteral("VELMORA_PICTURE_HOST"), q(pictures->host()));
+
+    TempDir home;
+    const DownloaderRun run = runIn(*page, home, {QStringLiteral("--ca-certificate"), q(certificates->caFile()),
+                                                  QStringLiteral("-o"), q(home.file("out")), q(page->readerUrl())},
+                                    pictureHost);
+    EXPECT_EQ(run.exitCode, 3) << run.errors;
+    EXPECT_NE(run.errors.find("while connecting to https://" + pictures->host()
+                              + "/data/magazine/2011/0520/k7x/: the site's certificate has expired"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_EQ(page->countRequests("reader_547882.html"), 1);
+    EXPECT_EQ(page->countRequests(".jpg"), 0);
+    EXPECT_TRUE(pictures->requests().empty());
+    EXPECT_FALSE(fs::exists(home.file("out/" + IssueFolder)));
+
+    // With a good certificate there, the tiles come from it.
+    const auto goodPictures = httpsSite(certificates->serverCertificate("good.pem", localNames), certificates->keyFile());
+    scenario.pictureHost = goodPictures->host();
+    page->setScenario(scenario);
+    pictureHost.insert(QStringLiteral("VELMORA_PICTURE_HOST"), q(goodPictures->host()));
+    TempDir again;
+    const DownloaderRun good = runIn(*page, again, {QStringLiteral("--ca-certificate"), q(certificates->caFile()),
+                                                    QStringLiteral("-o"), q(again.file("out")), q(page->readerUrl())},
+                                     pictureHost);
+    EXPECT_EQ(good.exitCode, 0) << good.errors;
+    EXPECT_GE(goodPictures->countRequests(".jpg"), 2 * 12);
+    EXPECT_EQ(page->countRequests(".jpg"), 0);
+}
+
 // A proxy sees only CONNECT to the site's host and port: --proxy for every request, and
 // the desktop's proxy (GNOME's HTTPS proxy) for the tiles.
 TEST_F(HttpsRun, ThroughAProxyByConnect)
