@@ -145,9 +145,10 @@ void Actions::Button1Click()
     std::string answer;
     runOffWindowThread([&] { answer = PostForm(layoutUrl, query); });
     // The tiles may come from another host than the page: its certificate is checked
-    // now, so that a refused one ends the action before any tile is asked for.
+    // now, so that a refused one ends the action before any tile is asked for. A silent
+    // host holds the action no longer than the reader page's may.
     if (UrlScheme(picBaseUrl) == "https" && UrlAuthority(picBaseUrl) != UrlAuthority(readerAddress))
-        runOffWindowThread([&] { CheckCertificate(picBaseUrl); });
+        runOffWindowThread([&] { CheckCertificate(picBaseUrl, limitsWithin(budget)); });
     const int tiles = TileCountFromAnswer(answer);
     // Below twelve the refill would go on for ever.
     if (!IsSupportedTileCount(tiles))

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <chrono>
@@ -71,12 +70,19 @@ std::string environmentValue(const char *name)
     return value ? std::string(value) : std::string();
 }
 
+// Far above any bundle of CA certificates (the system's is some 200 KiB).
+constexpr std::size_t MaxCaBundleBytes = 16u << 20;
+
+// The whole of a CA file, up to MaxCaBundleBytes: a device named by mistake (/dev/zero)
+// is cut off there instead of filling memory.
 bool readWholeFile(const std::string &path, std::string &content)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
-    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    content.resize(MaxCaBundleBytes);
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
+    content.resize(static_cast<std::size_t>(in.gcount()));
     return !in.bad();
 }
 
