@@ -243,7 +243,7 @@ TEST_F(HttpsRun, ThroughAProxyByConnect)
         site::FakeSite *site;
         bool desktopProxy; // otherwise --proxy
         int exitCode;
-        int connects;      // at least this many CONNECTs in the proxy's log
+        int connects;      // at least this many CONNECTs in the proxy's log (exactly, when refused)
     };
     const Row rows[] = {
         {"--proxy", good.get(), false, 0, 1},
@@ -289,6 +289,8 @@ TEST_F(HttpsRun, ThroughAProxyByConnect)
         } else {
             EXPECT_TRUE(row.site->requests().empty());
             EXPECT_NE(run.errors.find("the site's certificate has expired"), std::string::npos) << run.errors;
+            // A refused certificate is not asked for again: one tunnel, one handshake.
+            EXPECT_EQ(countOf(log, connect), 1) << log;
         }
     }
 }
