@@ -23,8 +23,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Added to the libraries' packages: Qt's Wayland platform, for desktops without X11.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland")
+# ca-certificates: the system's CA certificates HTTPS sites are checked against.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-  "libproxy1-plugin-gsettings, libproxy1-plugin-kconfig, fonts-wqy-microhei | fonts-noto-cjk")
+  "libproxy1-plugin-gsettings, libproxy1-plugin-kconfig, fonts-wqy-microhei | fonts-noto-cjk, ca-certificates")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 # The same package from the same commit, whoever builds it where and when: the folders

@@ -111,6 +111,33 @@ The pages are in %2</source>
     </message>
 </context>
 <context>
+    <name>velmora::CaCertificateFile</name>
+    <message>
+        <source>cannot read the CA certificate file &quot;%1&quot;: it is a folder</source>
+        <translation>无法读取 CA 证书文件“%1”：它是一个文件夹</translation>
+    </message>
+    <message>
+        <source>cannot read the CA certificate file &quot;%1&quot;: %2</source>
+        <translation>无法读取 CA 证书文件“%1”：%2</translation>
+    </message>
+    <message>
+        <source>the CA certificate file &quot;%1&quot; is larger than 16 MiB</source>
+        <translation>CA 证书文件“%1”大于 16 MiB</translation>
+    </message>
+    <message>
+        <source>the CA certificate file &quot;%1&quot; is not a PEM file of certificates (%2)</source>
+        <translation>CA 证书文件“%1”不是证书的 PEM 文件（%2）</translation>
+    </message>
+    <message>
+        <source>the CA certificate file &quot;%1&quot; holds no certificate (PEM, &quot;-----BEGIN CERTIFICATE-----&quot;)</source>
+        <translation>CA 证书文件“%1”中没有证书（PEM，“-----BEGIN CERTIFICATE-----”）</translation>
+    </message>
+    <message>
+        <source>warning: --no-check-certificate: the certificates of HTTPS sites are not checked, so anyone between here and the site can read and change what is fetched</source>
+        <translation>警告：--no-check-certificate：不检查 HTTPS 网站的证书，因此本机与网站之间的任何人都能读取并篡改所获取的内容</translation>
+    </message>
+</context>
+<context>
     <name>velmora::CommandLine</name>
     <message>
         <source>Pack each complete issue into &lt;issue folder&gt;.cbz (pages stored in order, ComicInfo.xml).</source>
@@ -250,69 +277,6 @@ $XDG_CACHE_HOME/velmora-downloader/&lt;条目ID&gt;/index.html。
 同样的页面总是得到逐字节相同的电子书。</translation>
     </message>
     <message>
-        <source>Progress:
-  On a terminal one live line per issue shows on stderr: title, status text,
-  pages fetched (all tiles on disk) and stitched of the range, tiles per second
-  and the time left at the rate of the last minute. Otherwise one plain line per
-  stage is written. A page still missing at the end is named with the reason its
-  last tile or stitch failed. Errors always go to stderr.
-
-Exit status:
-  0    every page of every address is complete (and packed when asked)
-  1    some page is still missing after the refill gave up (stderr names the
-       pages and why), or a download, a book, an --exec command or the
-       --download-archive record failed
-  2    a usage error: an option, a page range that is empty or reaches past the
-       issue&apos;s pages, a --proxy that is no proxy address, an output directory
-       that cannot be created
-  3    an address that could not be read: network, TLS, HTTP status, not a
-       reader page, or no usable page-layout answer
-  130  stopped by Ctrl+C (SIGINT) or SIGTERM; finished pages stay, nothing is
-       left half-written, and running the same command again goes on; a
-       second signal ends the program at once
-  With several addresses the highest status of them is returned.
-
-Environment:
-  VELMORA_MAIN_HOST     host[:port] of reader pages and the page-layout query
-                        (default www.velmora.example)
-  VELMORA_PICTURE_HOST  host[:port] of the page tiles (default pic.velmora.example)
-  XDG_CACHE_HOME        where the reader pages are kept (default ~/.cache)
-  SOURCE_DATE_EPOCH     the time written into the books (ZIP entries, the EPUB&apos;s
-                        date), in seconds since 1970; without it the first day of
-                        the issue&apos;s month (or year) its title names, else
-                        1980-01-01
-</source>
-        <translation>进度：
-  在终端上，每一期在标准错误输出上有一行实时进度：标题、状态文字、
-  范围内已获取（所有图块都在磁盘上）和已拼合的页数、每秒图块数，
-  以及按最近一分钟的速度估算的剩余时间。否则每个阶段写一行普通文字。
-  结束时仍缺的页会列出来，并注明其最后一个图块或拼合失败的原因。
-  错误总是写到标准错误输出。
-
-退出状态：
-  0    每个地址的每一页都已齐全（需要时也已打包）
-  1    补图放弃后仍缺某些页（标准错误输出会列出这些页及原因），
-       或下载、电子书、--exec 命令或 --download-archive 的记录失败
-  2    用法错误：选项有误、页码范围为空或超出本期的页数、
-       --proxy 不是代理地址、无法创建输出目录
-  3    某个地址无法读取：网络、TLS、HTTP 状态码、不是阅读页，
-       或没有可用的页面布局回答
-  130  被 Ctrl+C（SIGINT）或 SIGTERM 停止；已完成的页保留，不会留下
-       写了一半的文件，再次运行同一命令会接着进行；
-       第二个信号会立即结束程序
-  有多个地址时，返回其中最高的状态。
-
-环境变量：
-  VELMORA_MAIN_HOST     阅读页和页面布局查询的 host[:port]
-                        （默认 www.velmora.example）
-  VELMORA_PICTURE_HOST  页面图块的 host[:port]（默认 pic.velmora.example）
-  XDG_CACHE_HOME        阅读页的保存位置（默认 ~/.cache）
-  SOURCE_DATE_EPOCH     写入电子书的时间（ZIP 条目、EPUB 的修改日期），
-                        以 1970 年起的秒数表示；未设置时取标题所写那一期
-                        所在月（或年）的第一天，否则取 1980-01-01
-</translation>
-    </message>
-    <message>
         <source>Pack each complete issue into &lt;issue folder&gt;.epub (EPUB 3 fixed layout for e-readers, one page per image, JPEGs stored unchanged).</source>
         <translation>把每个完整的期刊打包成 &lt;期刊文件夹&gt;.epub（供电子阅读器用的 EPUB 3 固定版式，每张图片一页，JPEG 原样保存）。</translation>
     </message>
@@ -350,10 +314,6 @@ Environment:
         <translation>不读取配置文件。</translation>
     </message>
     <message>
-        <source>--%1 needs an address to download; without one the window opens, where only --cbz, --pdf, --epub, --cookies and --cookies-from-browser apply</source>
-        <translation>--%1 需要一个要下载的地址；没有地址时会打开窗口，而窗口只接受 --cbz、--pdf、--epub、--cookies 和 --cookies-from-browser</translation>
-    </message>
-    <message>
         <source>--exec needs a command</source>
         <translation>--exec 需要一个命令</translation>
     </message>
@@ -366,13 +326,90 @@ Environment:
         <translation>每期结束后另外显示用时的分布：初始化、探测、下载、组图、补图。</translation>
     </message>
     <message>
+        <source>Send the site&apos;s cookies from the store of BROWSER (firefox, chromium, chrome, brave, edge, vivaldi), its default profile or PROFILE (a name or a folder), as --cookies does. A private copy of the store is read; the browser&apos;s files are never written and the cookies stay in memory.</source>
+        <translation>像 --cookies 一样发送网站的 Cookie，取自浏览器 BROWSER
+（firefox、chromium、chrome、brave、edge、vivaldi）
+的默认配置文件或 PROFILE（名称或文件夹）的存储。
+读取的是存储的私有副本；浏览器的文件从不写入，
+Cookie 只保存在内存中。</translation>
+    </message>
+    <message>
+        <source>Progress:
+  On a terminal one live line per issue shows on stderr: title, status text,
+  pages fetched (all tiles on disk) and stitched of the range, tiles per second
+  and the time left at the rate of the last minute. Otherwise one plain line per
+  stage is written. A page still missing at the end is named with the reason its
+  last tile or stitch failed. Errors always go to stderr.
+
+Exit status:
+  0    every page of every address is complete (and packed when asked)
+  1    some page is still missing after the refill gave up (stderr names the
+       pages and why), or a download, a book, an --exec command or the
+       --download-archive record failed
+  2    a usage error: an option, a page range that is empty or reaches past the
+       issue&apos;s pages, a --proxy that is no proxy address, an output directory
+       that cannot be created
+  3    an address that could not be read: network, TLS, HTTP status, not a
+       reader page, or no usable page-layout answer
+  130  stopped by Ctrl+C (SIGINT) or SIGTERM; finished pages stay, nothing is
+       left half-written, and running the same command again goes on; a
+       second signal ends the program at once
+  With several addresses the highest status of them is returned.
+
+Environment:
+  VELMORA_MAIN_HOST     host[:port] of reader pages and the page-layout query
+                        (default www.velmora.example)
+  VELMORA_PICTURE_HOST  host[:port] of the page tiles (default pic.velmora.example)
+  SSL_CERT_FILE         the CA certificates HTTPS sites are checked with, in place
+                        of the system&apos;s bundle (/etc/ssl/certs/ca-certificates.crt)
+  SSL_CERT_DIR          the folders of CA certificates, in place of /etc/ssl/certs
+  XDG_CACHE_HOME        where the reader pages are kept (default ~/.cache)
+  SOURCE_DATE_EPOCH     the time written into the books (ZIP entries, the EPUB&apos;s
+                        date), in seconds since 1970; without it the first day of
+                        the issue&apos;s month (or year) its title names, else
+                        1980-01-01
+</source>
+        <translation>进度：
+  在终端上，每一期在标准错误输出上有一行实时进度：标题、状态文字、
+  范围内已获取（所有图块都在磁盘上）和已拼合的页数、每秒图块数，
+  以及按最近一分钟的速度估算的剩余时间。否则每个阶段写一行普通文字。
+  结束时仍缺的页会列出来，并注明其最后一个图块或拼合失败的原因。
+  错误总是写到标准错误输出。
+
+退出状态：
+  0    每个地址的每一页都已齐全（需要时也已打包）
+  1    补图放弃后仍缺某些页（标准错误输出会列出这些页及原因），
+       或下载、电子书、--exec 命令或 --download-archive 的记录失败
+  2    用法错误：选项有误、页码范围为空或超出本期的页数、
+       --proxy 不是代理地址、无法创建输出目录
+  3    某个地址无法读取：网络、TLS、HTTP 状态码、不是阅读页，
+       或没有可用的页面布局回答
+  130  被 Ctrl+C（SIGINT）或 SIGTERM 停止；已完成的页保留，不会留下
+       写了一半的文件，再次运行同一命令会接着进行；
+       第二个信号会立即结束程序
+  有多个地址时，返回其中最高的状态。
+
+环境变量：
+  VELMORA_MAIN_HOST     阅读页和页面布局查询的 host[:port]
+                        （默认 www.velmora.example）
+  VELMORA_PICTURE_HOST  页面图块的 host[:port]（默认 pic.velmora.example）
+  SSL_CERT_FILE         检查 HTTPS 网站所用的 CA 证书，代替系统的证书包
+                        （/etc/ssl/certs/ca-certificates.crt）
+  SSL_CERT_DIR          CA 证书所在的文件夹，代替 /etc/ssl/certs
+  XDG_CACHE_HOME        阅读页的保存位置（默认 ~/.cache）
+  SOURCE_DATE_EPOCH     写入电子书的时间（ZIP 条目、EPUB 的修改日期），
+                        以 1970 年起的秒数表示；未设置时取标题所写那一期
+                        所在月（或年）的第一天，否则取 1980-01-01
+</translation>
+    </message>
+    <message>
         <source>Configuration file:
   $XDG_CONFIG_HOME/velmora-downloader/config (else ~/.config/velmora-downloader/
   config) is read before the command line, whose options win; --config-location
   reads another file, --ignore-config none. One option a line as on the command
   line, its value after a blank or =; blank lines and # comments are skipped.
-  The window takes --cbz, --pdf, --epub, --cookies and --cookies-from-browser
-  from it. For example:
+  The window takes --cbz, --pdf, --epub, --cookies, --cookies-from-browser,
+  --ca-certificate and --no-check-certificate from it. For example:
     # every issue packed, into one folder, once
     --cbz
     --output ~/Magazines
@@ -391,6 +428,14 @@ Signed-in issues:
   tab-separated fields a line, #HttpOnly_ lines taken) and give the file to
   --cookies. An address the site refuses (HTTP 401 or 403) ends with status 3.
 
+HTTPS sites:
+  An https:// address is read over HTTPS throughout: reader page, page-layout
+  query and tiles. The site&apos;s certificate is checked against the system&apos;s CA
+  certificates and those of --ca-certificate; an expired certificate, one for
+  another host name or from an unknown issuer ends the address with status 3
+  before any tile is fetched. Through --proxy or the desktop&apos;s proxy the
+  connection goes by CONNECT, so the proxy sees the host, never the pages.
+
 After each issue:
   --exec &apos;cp {cbz} /media/reader/&apos; runs once an issue is complete (and packed when
   asked), through /bin/sh -c; {} is the issue folder, {cbz}, {pdf}, {epub} the
@@ -403,7 +448,8 @@ After each issue:
   config）在命令行之前读取，命令行的选项优先；--config-location 读取另一个
   文件，--ignore-config 不读取任何配置文件。每行一个选项，写法与命令行相同，
   值放在空格或 = 之后；跳过空行和 # 注释。窗口从中采用 --cbz、--pdf、--epub、
-  --cookies 和 --cookies-from-browser。例如：
+  --cookies、--cookies-from-browser、--ca-certificate 和 --no-check-certificate。
+  例如：
     # 每一期都打包，放进同一个文件夹，只下载一次
     --cbz
     --output ~/Magazines
@@ -421,6 +467,12 @@ After each issue:
   字段，接受 #HttpOnly_ 开头的行），再把该文件交给 --cookies。网站拒绝的地址
   （HTTP 401 或 403）以状态 3 结束。
 
+HTTPS 网站：
+  https:// 地址全程通过 HTTPS 读取：阅读页、页面布局查询和图块。网站的证书
+  按系统的 CA 证书和 --ca-certificate 的证书检查；证书已过期、属于另一个
+  主机名或来自未知的签发者时，该地址在获取任何图块之前以状态 3 结束。经由
+  --proxy 或桌面的代理时用 CONNECT 连接，代理只看到主机，看不到页面。
+
 每一期之后：
   --exec &apos;cp {cbz} /media/reader/&apos; 在某一期完整（需要时也已打包）后通过
   /bin/sh -c 运行；{} 是期刊文件夹，{cbz}、{pdf}、{epub} 是电子书，{title}
@@ -429,12 +481,19 @@ After each issue:
 </translation>
     </message>
     <message>
-        <source>Send the site&apos;s cookies from the store of BROWSER (firefox, chromium, chrome, brave, edge, vivaldi), its default profile or PROFILE (a name or a folder), as --cookies does. A private copy of the store is read; the browser&apos;s files are never written and the cookies stay in memory.</source>
-        <translation>像 --cookies 一样发送网站的 Cookie，取自浏览器 BROWSER
-（firefox、chromium、chrome、brave、edge、vivaldi）
-的默认配置文件或 PROFILE（名称或文件夹）的存储。
-读取的是存储的私有副本；浏览器的文件从不写入，
-Cookie 只保存在内存中。</translation>
+        <source>Trust the CA certificates of the PEM FILE too, besides the system&apos;s, when checking HTTPS sites (reader page, layout query, tiles): for a site whose certificate comes from your own CA.</source>
+        <translation>检查 HTTPS 网站（阅读页、页面布局查询、图块）时，
+除系统的 CA 证书外，也信任 PEM 文件 FILE 中的
+CA 证书：用于证书由你自己的 CA 签发的网站。</translation>
+    </message>
+    <message>
+        <source>Do not check the certificates of HTTPS sites (a warning says so on every run). Anyone between here and the site can then read and change what is fetched.</source>
+        <translation>不检查 HTTPS 网站的证书（每次运行都会有一条警告）。
+这样本机与网站之间的任何人都能读取并篡改所获取的内容。</translation>
+    </message>
+    <message>
+        <source>--%1 needs an address to download; without one the window opens, where only --cbz, --pdf, --epub, --cookies, --cookies-from-browser, --ca-certificate and --no-check-certificate apply</source>
+        <translation>--%1 需要一个要下载的地址；没有地址时会打开窗口，而窗口只接受 --cbz、--pdf、--epub、--cookies、--cookies-from-browser、--ca-certificate 和 --no-check-certificate</translation>
     </message>
 </context>
 <context>
@@ -795,6 +854,34 @@ Cookie 只保存在内存中。</translation>
     <message>
         <source>stopped</source>
         <translation>已停止</translation>
+    </message>
+    <message>
+        <source>while connecting to %1: %0</source>
+        <translation>连接 %1 时：%0</translation>
+    </message>
+    <message>
+        <source>the site&apos;s certificate has expired (%1)</source>
+        <translation>网站的证书已过期（%1）</translation>
+    </message>
+    <message>
+        <source>the site&apos;s certificate is not valid yet (%1)</source>
+        <translation>网站的证书尚未生效（%1）</translation>
+    </message>
+    <message>
+        <source>the site&apos;s certificate is for another host name than %1 (%2)</source>
+        <translation>网站的证书属于另一个主机名，而不是 %1（%2）</translation>
+    </message>
+    <message>
+        <source>the site&apos;s certificate comes from an unknown issuer, a CA not trusted here (%1); --ca-certificate FILE adds a CA to trust</source>
+        <translation>网站的证书来自未知的签发者，即本机不信任的 CA（%1）；--ca-certificate FILE 可添加要信任的 CA</translation>
+    </message>
+    <message>
+        <source>the site&apos;s certificate is refused (%1)</source>
+        <translation>网站的证书被拒绝（%1）</translation>
+    </message>
+    <message>
+        <source>the CA certificates to check the site with cannot be read (%1)</source>
+        <translation>无法读取用来检查网站的 CA 证书（%1）</translation>
     </message>
 </context>
 <context>

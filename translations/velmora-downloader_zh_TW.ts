@@ -111,6 +111,33 @@ The pages are in %2</source>
     </message>
 </context>
 <context>
+    <name>velmora::CaCertificateFile</name>
+    <message>
+        <source>cannot read the CA certificate file &quot;%1&quot;: it is a folder</source>
+        <translation>無法讀取 CA 證書檔案「%1」：它是一個資料夾</translation>
+    </message>
+    <message>
+        <source>cannot read the CA certificate file &quot;%1&quot;: %2</source>
+        <translation>無法讀取 CA 證書檔案「%1」：%2</translation>
+    </message>
+    <message>
+        <source>the CA certificate file &quot;%1&quot; is larger than 16 MiB</source>
+        <translation>CA 證書檔案「%1」大於 16 MiB</translation>
+    </message>
+    <message>
+        <source>the CA certificate file &quot;%1&quot; is not a PEM file of certificates (%2)</source>
+        <translation>CA 證書檔案「%1」不是證書的 PEM 檔案（%2）</translation>
+    </message>
+    <message>
+        <source>the CA certificate file &quot;%1&quot; holds no certificate (PEM, &quot;-----BEGIN CERTIFICATE-----&quot;)</source>
+        <translation>CA 證書檔案「%1」中沒有證書（PEM，「-----BEGIN CERTIFICATE-----」）</translation>
+    </message>
+    <message>
+        <source>warning: --no-check-certificate: the certificates of HTTPS sites are not checked, so anyone between here and the site can read and change what is fetched</source>
+        <translation>警告：--no-check-certificate：不檢查 HTTPS 網站的證書，因此本機與網站之間的任何人都能讀取並篡改所取得的內容</translation>
+    </message>
+</context>
+<context>
     <name>velmora::CommandLine</name>
     <message>
         <source>Pack each complete issue into &lt;issue folder&gt;.cbz (pages stored in order, ComicInfo.xml).</source>
@@ -250,69 +277,6 @@ $XDG_CACHE_HOME/velmora-downloader/&lt;條目ID&gt;/index.html。
 同樣的頁面總是得到逐位元組相同的電子書。</translation>
     </message>
     <message>
-        <source>Progress:
-  On a terminal one live line per issue shows on stderr: title, status text,
-  pages fetched (all tiles on disk) and stitched of the range, tiles per second
-  and the time left at the rate of the last minute. Otherwise one plain line per
-  stage is written. A page still missing at the end is named with the reason its
-  last tile or stitch failed. Errors always go to stderr.
-
-Exit status:
-  0    every page of every address is complete (and packed when asked)
-  1    some page is still missing after the refill gave up (stderr names the
-       pages and why), or a download, a book, an --exec command or the
-       --download-archive record failed
-  2    a usage error: an option, a page range that is empty or reaches past the
-       issue&apos;s pages, a --proxy that is no proxy address, an output directory
-       that cannot be created
-  3    an address that could not be read: network, TLS, HTTP status, not a
-       reader page, or no usable page-layout answer
-  130  stopped by Ctrl+C (SIGINT) or SIGTERM; finished pages stay, nothing is
-       left half-written, and running the same command again goes on; a
-       second signal ends the program at once
-  With several addresses the highest status of them is returned.
-
-Environment:
-  VELMORA_MAIN_HOST     host[:port] of reader pages and the page-layout query
-                        (default www.velmora.example)
-  VELMORA_PICTURE_HOST  host[:port] of the page tiles (default pic.velmora.example)
-  XDG_CACHE_HOME        where the reader pages are kept (default ~/.cache)
-  SOURCE_DATE_EPOCH     the time written into the books (ZIP entries, the EPUB&apos;s
-                        date), in seconds since 1970; without it the first day of
-                        the issue&apos;s month (or year) its title names, else
-                        1980-01-01
-</source>
-        <translation>進度：
-  在終端上，每一期在標準錯誤輸出上有一行即時進度：標題、狀態文字、
-  範圍內已取得（所有圖塊都在磁碟上）和已拼合的頁數、每秒圖塊數，
-  以及按最近一分鐘的速度估算的剩餘時間。否則每個階段寫一行普通文字。
-  結束時仍缺的頁會列出來，並註明其最後一個圖塊或拼合失敗的原因。
-  錯誤總是寫到標準錯誤輸出。
-
-結束狀態：
-  0    每個網址的每一頁都已齊全（需要時也已打包）
-  1    補圖放棄後仍缺某些頁（標準錯誤輸出會列出這些頁及原因），
-       或下載、電子書、--exec 命令或 --download-archive 的記錄失敗
-  2    用法錯誤：選項有誤、頁碼範圍為空或超出本期的頁數、
-       --proxy 不是代理網址、無法建立輸出目錄
-  3    某個網址無法讀取：網路、TLS、HTTP 狀態碼、不是閱讀頁，
-       或沒有可用的頁面佈局回答
-  130  被 Ctrl+C（SIGINT）或 SIGTERM 停止；已完成的頁保留，不會留下
-       寫了一半的檔案，再次執行同一命令會接著進行；
-       第二個訊號會立即結束程式
-  有多個網址時，傳回其中最高的狀態。
-
-環境變數：
-  VELMORA_MAIN_HOST     閱讀頁和頁面佈局查詢的 host[:port]
-                        （預設 www.velmora.example）
-  VELMORA_PICTURE_HOST  頁面圖塊的 host[:port]（預設 pic.velmora.example）
-  XDG_CACHE_HOME        閱讀頁的儲存位置（預設 ~/.cache）
-  SOURCE_DATE_EPOCH     寫入電子書的時間（ZIP 條目、EPUB 的修改日期），
-                        以 1970 年起的秒數表示；未設定時取標題所寫那一期
-                        所在月（或年）的第一天，否則取 1980-01-01
-</translation>
-    </message>
-    <message>
         <source>Pack each complete issue into &lt;issue folder&gt;.epub (EPUB 3 fixed layout for e-readers, one page per image, JPEGs stored unchanged).</source>
         <translation>把每個完整的期刊打包成 &lt;期刊資料夾&gt;.epub（供電子閱讀器用的 EPUB 3 固定版式，每張圖片一頁，JPEG 原樣儲存）。</translation>
     </message>
@@ -350,10 +314,6 @@ Environment:
         <translation>不讀取設定檔。</translation>
     </message>
     <message>
-        <source>--%1 needs an address to download; without one the window opens, where only --cbz, --pdf, --epub, --cookies and --cookies-from-browser apply</source>
-        <translation>--%1 需要一個要下載的網址；沒有網址時會開啟視窗，而視窗只接受 --cbz、--pdf、--epub、--cookies 和 --cookies-from-browser</translation>
-    </message>
-    <message>
         <source>--exec needs a command</source>
         <translation>--exec 需要一個命令</translation>
     </message>
@@ -366,13 +326,90 @@ Environment:
         <translation>每期結束後另外顯示用時的分佈：初始化、探測、下載、組圖、補圖。</translation>
     </message>
     <message>
+        <source>Send the site&apos;s cookies from the store of BROWSER (firefox, chromium, chrome, brave, edge, vivaldi), its default profile or PROFILE (a name or a folder), as --cookies does. A private copy of the store is read; the browser&apos;s files are never written and the cookies stay in memory.</source>
+        <translation>像 --cookies 一樣傳送網站的 Cookie，取自瀏覽器 BROWSER
+（firefox、chromium、chrome、brave、edge、vivaldi）
+的預設設定檔或 PROFILE（名稱或資料夾）的儲存。
+讀取的是儲存的私有副本；瀏覽器的檔案從不寫入，
+Cookie 只儲存在記憶體中。</translation>
+    </message>
+    <message>
+        <source>Progress:
+  On a terminal one live line per issue shows on stderr: title, status text,
+  pages fetched (all tiles on disk) and stitched of the range, tiles per second
+  and the time left at the rate of the last minute. Otherwise one plain line per
+  stage is written. A page still missing at the end is named with the reason its
+  last tile or stitch failed. Errors always go to stderr.
+
+Exit status:
+  0    every page of every address is complete (and packed when asked)
+  1    some page is still missing after the refill gave up (stderr names the
+       pages and why), or a download, a book, an --exec command or the
+       --download-archive record failed
+  2    a usage error: an option, a page range that is empty or reaches past the
+       issue&apos;s pages, a --proxy that is no proxy address, an output directory
+       that cannot be created
+  3    an address that could not be read: network, TLS, HTTP status, not a
+       reader page, or no usable page-layout answer
+  130  stopped by Ctrl+C (SIGINT) or SIGTERM; finished pages stay, nothing is
+       left half-written, and running the same command again goes on; a
+       second signal ends the program at once
+  With several addresses the highest status of them is returned.
+
+Environment:
+  VELMORA_MAIN_HOST     host[:port] of reader pages and the page-layout query
+                        (default www.velmora.example)
+  VELMORA_PICTURE_HOST  host[:port] of the page tiles (default pic.velmora.example)
+  SSL_CERT_FILE         the CA certificates HTTPS sites are checked with, in place
+                        of the system&apos;s bundle (/etc/ssl/certs/ca-certificates.crt)
+  SSL_CERT_DIR          the folders of CA certificates, in place of /etc/ssl/certs
+  XDG_CACHE_HOME        where the reader pages are kept (default ~/.cache)
+  SOURCE_DATE_EPOCH     the time written into the books (ZIP entries, the EPUB&apos;s
+                        date), in seconds since 1970; without it the first day of
+                        the issue&apos;s month (or year) its title names, else
+                        1980-01-01
+</source>
+        <translation>進度：
+  在終端上，每一期在標準錯誤輸出上有一行即時進度：標題、狀態文字、
+  範圍內已取得（所有圖塊都在磁碟上）和已拼合的頁數、每秒圖塊數，
+  以及按最近一分鐘的速度估算的剩餘時間。否則每個階段寫一行普通文字。
+  結束時仍缺的頁會列出來，並註明其最後一個圖塊或拼合失敗的原因。
+  錯誤總是寫到標準錯誤輸出。
+
+結束狀態：
+  0    每個網址的每一頁都已齊全（需要時也已打包）
+  1    補圖放棄後仍缺某些頁（標準錯誤輸出會列出這些頁及原因），
+       或下載、電子書、--exec 命令或 --download-archive 的記錄失敗
+  2    用法錯誤：選項有誤、頁碼範圍為空或超出本期的頁數、
+       --proxy 不是代理網址、無法建立輸出目錄
+  3    某個網址無法讀取：網路、TLS、HTTP 狀態碼、不是閱讀頁，
+       或沒有可用的頁面佈局回答
+  130  被 Ctrl+C（SIGINT）或 SIGTERM 停止；已完成的頁保留，不會留下
+       寫了一半的檔案，再次執行同一命令會接著進行；
+       第二個訊號會立即結束程式
+  有多個網址時，傳回其中最高的狀態。
+
+環境變數：
+  VELMORA_MAIN_HOST     閱讀頁和頁面佈局查詢的 host[:port]
+                        （預設 www.velmora.example）
+  VELMORA_PICTURE_HOST  頁面圖塊的 host[:port]（預設 pic.velmora.example）
+  SSL_CERT_FILE         檢查 HTTPS 網站所用的 CA 證書，代替系統的證書包
+                        （/etc/ssl/certs/ca-certificates.crt）
+  SSL_CERT_DIR          CA 證書所在的資料夾，代替 /etc/ssl/certs
+  XDG_CACHE_HOME        閱讀頁的儲存位置（預設 ~/.cache）
+  SOURCE_DATE_EPOCH     寫入電子書的時間（ZIP 條目、EPUB 的修改日期），
+                        以 1970 年起的秒數表示；未設定時取標題所寫那一期
+                        所在月（或年）的第一天，否則取 1980-01-01
+</translation>
+    </message>
+    <message>
         <source>Configuration file:
   $XDG_CONFIG_HOME/velmora-downloader/config (else ~/.config/velmora-downloader/
   config) is read before the command line, whose options win; --config-location
   reads another file, --ignore-config none. One option a line as on the command
   line, its value after a blank or =; blank lines and # comments are skipped.
-  The window takes --cbz, --pdf, --epub, --cookies and --cookies-from-browser
-  from it. For example:
+  The window takes --cbz, --pdf, --epub, --cookies, --cookies-from-browser,
+  --ca-certificate and --no-check-certificate from it. For example:
     # every issue packed, into one folder, once
     --cbz
     --output ~/Magazines
@@ -391,6 +428,14 @@ Signed-in issues:
   tab-separated fields a line, #HttpOnly_ lines taken) and give the file to
   --cookies. An address the site refuses (HTTP 401 or 403) ends with status 3.
 
+HTTPS sites:
+  An https:// address is read over HTTPS throughout: reader page, page-layout
+  query and tiles. The site&apos;s certificate is checked against the system&apos;s CA
+  certificates and those of --ca-certificate; an expired certificate, one for
+  another host name or from an unknown issuer ends the address with status 3
+  before any tile is fetched. Through --proxy or the desktop&apos;s proxy the
+  connection goes by CONNECT, so the proxy sees the host, never the pages.
+
 After each issue:
   --exec &apos;cp {cbz} /media/reader/&apos; runs once an issue is complete (and packed when
   asked), through /bin/sh -c; {} is the issue folder, {cbz}, {pdf}, {epub} the
@@ -403,7 +448,8 @@ After each issue:
   config）在命令列之前讀取，命令列的選項優先；--config-location 讀取另一個
   檔案，--ignore-config 不讀取任何設定檔。每行一個選項，寫法與命令列相同，
   值放在空格或 = 之後；跳過空行和 # 註解。視窗從中採用 --cbz、--pdf、--epub、
-  --cookies 和 --cookies-from-browser。例如：
+  --cookies、--cookies-from-browser、--ca-certificate 和 --no-check-certificate。
+  例如：
     # 每一期都打包，放進同一個資料夾，只下載一次
     --cbz
     --output ~/Magazines
@@ -421,6 +467,12 @@ After each issue:
   欄位，接受 #HttpOnly_ 開頭的行），再把該檔案交給 --cookies。網站拒絕的網址
   （HTTP 401 或 403）以狀態 3 結束。
 
+HTTPS 網站：
+  https:// 網址全程透過 HTTPS 讀取：閱讀頁、頁面佈局查詢和圖塊。網站的證書
+  按系統的 CA 證書和 --ca-certificate 的證書檢查；證書已過期、屬於另一個
+  主機名或來自未知的簽發者時，該網址在取得任何圖塊之前以狀態 3 結束。經由
+  --proxy 或桌面的代理時用 CONNECT 連線，代理只看到主機，看不到頁面。
+
 每一期之後：
   --exec &apos;cp {cbz} /media/reader/&apos; 在某一期完整（需要時也已打包）後透過
   /bin/sh -c 執行；{} 是期刊資料夾，{cbz}、{pdf}、{epub} 是電子書，{title}
@@ -429,12 +481,19 @@ After each issue:
 </translation>
     </message>
     <message>
-        <source>Send the site&apos;s cookies from the store of BROWSER (firefox, chromium, chrome, brave, edge, vivaldi), its default profile or PROFILE (a name or a folder), as --cookies does. A private copy of the store is read; the browser&apos;s files are never written and the cookies stay in memory.</source>
-        <translation>像 --cookies 一樣傳送網站的 Cookie，取自瀏覽器 BROWSER
-（firefox、chromium、chrome、brave、edge、vivaldi）
-的預設設定檔或 PROFILE（名稱或資料夾）的儲存。
-讀取的是儲存的私有副本；瀏覽器的檔案從不寫入，
-Cookie 只儲存在記憶體中。</translation>
+        <source>Trust the CA certificates of the PEM FILE too, besides the system&apos;s, when checking HTTPS sites (reader page, layout query, tiles): for a site whose certificate comes from your own CA.</source>
+        <translation>檢查 HTTPS 網站（閱讀頁、頁面佈局查詢、圖塊）時，
+除系統的 CA 證書外，也信任 PEM 檔案 FILE 中的
+CA 證書：用於證書由你自己的 CA 簽發的網站。</translation>
+    </message>
+    <message>
+        <source>Do not check the certificates of HTTPS sites (a warning says so on every run). Anyone between here and the site can then read and change what is fetched.</source>
+        <translation>不檢查 HTTPS 網站的證書（每次執行都會有一條警告）。
+這樣本機與網站之間的任何人都能讀取並篡改所取得的內容。</translation>
+    </message>
+    <message>
+        <source>--%1 needs an address to download; without one the window opens, where only --cbz, --pdf, --epub, --cookies, --cookies-from-browser, --ca-certificate and --no-check-certificate apply</source>
+        <translation>--%1 需要一個要下載的網址；沒有網址時會開啟視窗，而視窗只接受 --cbz、--pdf、--epub、--cookies、--cookies-from-browser、--ca-certificate 和 --no-check-certificate</translation>
     </message>
 </context>
 <context>
@@ -795,6 +854,34 @@ Cookie 只儲存在記憶體中。</translation>
     <message>
         <source>stopped</source>
         <translation>已停止</translation>
+    </message>
+    <message>
+        <source>while connecting to %1: %0</source>
+        <translation>連線 %1 時：%0</translation>
+    </message>
+    <message>
+        <source>the site&apos;s certificate has expired (%1)</source>
+        <translation>網站的證書已過期（%1）</translation>
+    </message>
+    <message>
+        <source>the site&apos;s certificate is not valid yet (%1)</source>
+        <translation>網站的證書尚未生效（%1）</translation>
+    </message>
+    <message>
+        <source>the site&apos;s certificate is for another host name than %1 (%2)</source>
+        <translation>網站的證書屬於另一個主機名，而不是 %1（%2）</translation>
+    </message>
+    <message>
+        <source>the site&apos;s certificate comes from an unknown issuer, a CA not trusted here (%1); --ca-certificate FILE adds a CA to trust</source>
+        <translation>網站的證書來自未知的簽發者，即本機不信任的 CA（%1）；--ca-certificate FILE 可新增要信任的 CA</translation>
+    </message>
+    <message>
+        <source>the site&apos;s certificate is refused (%1)</source>
+        <translation>網站的證書被拒絕（%1）</translation>
+    </message>
+    <message>
+        <source>the CA certificates to check the site with cannot be read (%1)</source>
+        <translation>無法讀取用來檢查網站的 CA 證書（%1）</translation>
     </message>
 </context>
 <context>

@@ -33,7 +33,10 @@ void Actions::startDownload()
     if (m_state.PicBaseUrl.empty() || !IsSupportedTileCount(m_state.TilesPerPage))
         throw Error(ErrorKind::DownloadTilesUnknown);
 
-    GetIEProxy("http", m_state.ProxyHost, m_state.ProxyPort, m_site.picturePrefix() + "/");
+    // The desktop's proxy for the scheme the tiles are fetched with; an HTTPS site is
+    // reached through it by CONNECT.
+    const std::string pictureScheme = UrlScheme(m_state.PicBaseUrl);
+    GetIEProxy(pictureScheme, m_state.ProxyHost, m_state.ProxyPort, m_site.picturePrefix(pictureScheme) + "/");
     if (m_state.ProxyPort == 0)
         m_view.setLabel(QStringLiteral("你的IE没有使用的代理服务器"));
     m_view.setLabel(QStringLiteral("下载中"));

@@ -20,6 +20,7 @@
 #include "core/naming.h"
 #include "core/pagelayout.h"
 #include "core/readerpage.h"
+#include "core/siteconfig.h"
 #include "core/text.h"
 
 namespace velmora {
@@ -60,9 +61,10 @@ void fetchReaderPage(const std::string &address, const std::string &file,
             // The program folder does not take the page; asking again cannot help.
             throw;
         } catch (const Error &e) {
-            // An HTTP status will be the same when asked again at once.
+            // An HTTP status or a certificate will be the same when asked again at once.
             const bool httpStatus = e.code() >= 400;
-            if (httpStatus || IsTransferStopped(e) || attempt >= ReaderPageAttempts || left() < ShortestAttempt)
+            if (httpStatus || IsTransferStopped(e) || IsCertificateProblem(e) || attempt >= ReaderPageAttempts
+                || left() < ShortestAttempt)
                 throw;
         }
     }
@@ -132,17 +134,25 @@ void Actions::Button1Click()
     m_view.setBoxText(MainView::Box::Edit7, QString::fromStdString(GbkToUtf8(ParsePageCount(page))));
     StrToInt(m_view.boxText(MainView::Box::Edit7).toStdString());
 
-    const std::string picBaseUrl = ParsePicBaseUrl(page, m_site.picturePrefix());
+    // The site is spoken to as the address given speaks to it: an https:// reader page
+    // asks for the layout over https too. The picture address may be under either scheme.
+    const std::string scheme = UrlScheme(readerAddress);
+    const std::string picBaseUrl = ParsePicBaseUrl(page, m_site.picturePrefixes(scheme));
 
     const std::string itemId = ParseItemId(Utf8ToGbk(address.toStdString()));
     const std::string magazineId = ParseMagazineId(page);
 
-    const std::string layoutUrl = m_site.pageLayoutUrl();
+    const std::string layoutUrl = m_site.pageLayoutUrl(scheme);
     const std::string query = PageLayoutQueryBody(itemId, magazineId);
     std::string answer;
     TransferLimits layoutLimits;
     layoutLimits.cancel = cancel;
     runOffWindowThread([&] { answer = PostForm(layoutUrl, query, layoutLimits); });
+    // The tiles may come from another host than the page: its certificate is checked
+    // now, so that a refused one ends the action before any tile is asked for. A silent
+    // host holds the action no longer than the reader page's may.
+    if (UrlScheme(picBaseUrl) == "https" && UrlAuthority(picBaseUrl) != UrlAuthority(readerAddress))
+        runOffWindowThread([&] { CheckCertificate(picBaseUrl, limitsWithin(budget, cancel)); });
     const int tiles = TileCountFromAnswer(answer);
     // Below twelve the refill would go on for ever.
     if (!IsSupportedTileCount(tiles))

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "cli/browsercookieoption.h"
+#include "cli/cacertificatefile.h"
 #include "cli/configfile.h"
 #include "cli/cookiefile.h"
 #include "cli/shellcompletion.h"
@@ -70,6 +71,9 @@ const char *const Epilogue = QT_TRANSLATE_NOOP(
     "  VELMORA_MAIN_HOST     host[:port] of reader pages and the page-layout query\n"
     "                        (default www.velmora.example)\n"
     "  VELMORA_PICTURE_HOST  host[:port] of the page tiles (default pic.velmora.example)\n"
+    "  SSL_CERT_FILE         the CA certificates HTTPS sites are checked with, in place\n"
+    "                        of the system's bundle (/etc/ssl/certs/ca-certificates.crt)\n"
+    "  SSL_CERT_DIR          the folders of CA certificates, in place of /etc/ssl/certs\n"
     "  XDG_CACHE_HOME        where the reader pages are kept (default ~/.cache)\n"
     "  SOURCE_DATE_EPOCH     the time written into the books (ZIP entries, the EPUB's\n"
     "                        date), in seconds since 1970; without it the first day of\n"
@@ -83,8 +87,8 @@ const char *const ConfigEpilogue = QT_TRANSLATE_NOOP(
     "  config) is read before the command line, whose options win; --config-location\n"
     "  reads another file, --ignore-config none. One option a line as on the command\n"
     "  line, its value after a blank or =; blank lines and # comments are skipped.\n"
-    "  The window takes --cbz, --pdf, --epub, --cookies and --cookies-from-browser\n"
-    "  from it. For example:\n"
+    "  The window takes --cbz, --pdf, --epub, --cookies, --cookies-from-browser,\n"
+    "  --ca-certificate and --no-check-certificate from it. For example:\n"
     "    # every issue packed, into one folder, once\n"
     "    --cbz\n"
     "    --output ~/Magazines\n"
@@ -102,6 +106,14 @@ const char *const ConfigEpilogue = QT_TRANSLATE_NOOP(
     "  cookies in the Netscape format (\"# Netscape HTTP Cookie File\", seven\n"
     "  tab-separated fields a line, #HttpOnly_ lines taken) and give the file to\n"
     "  --cookies. An address the site refuses (HTTP 401 or 403) ends with status 3.\n"
+    "\n"
+    "HTTPS sites:\n"
+    "  An https:// address is read over HTTPS throughout: reader page, page-layout\n"
+    "  query and tiles. The site's certificate is checked against the system's CA\n"
+    "  certificates and those of --ca-certificate; an expired certificate, one for\n"
+    "  another host name or from an unknown issuer ends the address with status 3\n"
+    "  before any tile is fetched. Through --proxy or the desktop's proxy the\n"
+    "  connection goes by CONNECT, so the proxy sees the host, never the pages.\n"
     "\n"
     "After each issue:\n"
     "  --exec 'cp {cbz} /media/reader/' runs once an issue is complete (and packed when\n"
@@ -215,6 +227,15 @@ CommandLine::CommandLine()
                           "(see below)."),
                        QStringLiteral("FILE"))
     , m_ignoreConfig(QStringLiteral("ignore-config"), tr("Read no configuration file."))
+    , m_caCertificate(QStringLiteral("ca-certificate"),
+                      tr("Trust the CA certificates of the PEM FILE too, besides the "
+                         "system's, when checking HTTPS sites (reader page, layout query, "
+                         "tiles): for a site whose certificate comes from your own CA."),
+                      QStringLiteral("FILE"))
+    , m_noCheckCertificate(QStringLiteral("no-check-certificate"),
+                           tr("Do not check the certificates of HTTPS sites (a warning says "
+                              "so on every run). Anyone between here and the site can then "
+                              "read and change what is fetched."))
 {
     m_testPauses.setFlags(QCommandLineOption::HiddenFromHelp);
     m_completion.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -224,6 +245,8 @@ CommandLine::CommandLine()
                 m_verbose, m_testPauses, m_help, m_version, m_completion};
     // Sign-in, settings and what follows an issue.
     m_listed += {m_cookies, m_cookiesFromBrowser, m_exec, m_breakOnExisting, m_configLocation, m_ignoreConfig};
+    // HTTPS sites.
+    m_listed += {m_caCertificate, m_noCheckCertificate};
     m_parser.addOptions(m_listed);
     m_parser.addPositionalArgument(QStringLiteral("URL"),
                                    tr("Reader page address of an issue."),
@@ -253,7 +276,7 @@ CommandLine::Mode CommandLine::parse(const QStringList &givenArguments)
         m_error = m_parser.errorText();
         return Mode::Error;
     }
-    if (!signInAndFollowUpOptions())
+    if (!signInAndFollowUpOptions() || !certificateOptions())
         return Mode::Error;
 
     m_options.addresses = m_parser.positionalArguments();
@@ -303,8 +326,8 @@ CommandLine::Mode CommandLine::parse(const QStringList &givenArguments)
               &m_archive, &m_errorFile, &m_simulate, &m_writeInfo, &m_exec, &m_breakOnExisting}) {
             if (m_givenHere.contains(option->names().constLast())) {
                 m_error = tr("--%1 needs an address to download; without one the "
-                             "window opens, where only --cbz, --pdf, --epub, --cookies and "
-                             "--cookies-from-browser apply")
+                             "window opens, where only --cbz, --pdf, --epub, --cookies, "
+                             "--cookies-from-browser, --ca-certificate and --no-check-certificate apply")
                               .arg(option->names().constLast());
                 return Mode::Error;
             }
@@ -423,6 +446,22 @@ bool CommandLine::browserCookiesOption()
     }
     return BrowserCookieOption::read(m_options.cookiesFromBrowser, hosts, m_options.browserCookies, m_error,
                                      m_warnings);
+}
+
+bool CommandLine::certificateOptions()
+{
+    m_options.checkCertificates = !m_parser.isSet(m_noCheckCertificate);
+    if (!m_options.checkCertificates)
+        m_warnings << CaCertificateFile::noCheckWarning();
+    if (m_parser.isSet(m_caCertificate)) {
+        m_options.caCertificate = m_parser.value(m_caCertificate);
+        const QString problem = CaCertificateFile::check(m_options.caCertificate);
+        if (!problem.isEmpty()) {
+            m_error = problem;
+            return false;
+        }
+    }
+    return true;
 }
 
 bool CommandLine::readInputFile(const QString &file)

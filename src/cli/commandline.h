@@ -36,6 +36,8 @@ struct CliOptions
     QString cookieFile;        // --cookies: a checked Netscape cookie file
     QString cookiesFromBrowser; // --cookies-from-browser BROWSER[:PROFILE]
     std::vector<std::string> browserCookies; // its cookies of the site's hosts, Netscape lines
+    QString caCertificate;     // --ca-certificate: a checked PEM file of CAs to trust too
+    bool checkCertificates = true; // false with --no-check-certificate
     QString execCommand;       // --exec
     bool breakOnExisting = false; // --break-on-existing
 };
@@ -56,7 +58,8 @@ class CommandLine
 
 public:
     enum class Mode {
-        Window,    // no address: open the window (only --cbz, --pdf, --epub and the cookies apply)
+        Window,    // no address: open the window (only --cbz, --pdf, --epub, the cookies and
+                   // the certificate options apply)
         Headless,  // addresses to work through without a window
         Help,      // --help
         Version,   // --version
@@ -74,7 +77,7 @@ public:
     const CliOptions &options() const { return m_options; }
     QString errorText() const { return m_error; }
     // Warnings to show whatever the mode: a cookie file others may read, cookies of a
-    // browser that were skipped.
+    // browser that were skipped, certificates not checked.
     QStringList warnings() const { return m_warnings; }
     // The whole --help text: usage, options, exit codes, environment. Needs the
     // application object (for the program's name).
@@ -93,6 +96,7 @@ private:
     bool signInAndFollowUpOptions();
     // Reads --cookies-from-browser's store for the site's hosts and those of the addresses.
     bool browserCookiesOption();
+    bool certificateOptions();
 
     QCommandLineParser m_parser;
     QCommandLineOption m_first;
@@ -120,6 +124,8 @@ private:
     QCommandLineOption m_breakOnExisting;
     QCommandLineOption m_configLocation;
     QCommandLineOption m_ignoreConfig;
+    QCommandLineOption m_caCertificate;
+    QCommandLineOption m_noCheckCertificate;
     QStringList m_givenHere; // names of the options the command line itself sets
     QStringList m_warnings;
     QList<QCommandLineOption> m_listed; // every option, in --help's order

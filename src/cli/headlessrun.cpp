@@ -6,8 +6,10 @@
 #include <utility>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include "app/errormessage.h"
 #include "cli/cliview.h"
 #include "cli/queuefiles.h"
 #include "cli/stopsignal.h"
@@ -39,7 +41,7 @@ int HeadlessRun::exec()
     // Every request of the run, reader pages included, through the proxy given.
     SetFixedProxy(m_options.proxyUrl.toStdString());
     SetCookieFile(m_options.cookieFile.toStdString());
-    SetCookieLines(m_options.browserCookies);
+#include <QFile>
 
     int status = ExitComplete;
     bool followUpFailed = false;

@@ -41,8 +41,9 @@ bool PageProbe::serves(int page, QString &why) const
     settings.pause = m_pauses.afterTileRequest;
     settings.cancelled = m_cancelled;
     if (m_systemProxy) {
-        GetIEProxy("http", settings.proxyHost, settings.proxyPort,
-                   SiteConfig::fromEnvironment().picturePrefix() + "/");
+        const std::string scheme = UrlScheme(m_state.PicBaseUrl);
+        GetIEProxy(scheme, settings.proxyHost, settings.proxyPort,
+                   SiteConfig::fromEnvironment().picturePrefix(scheme) + "/");
         settings.proxyTicked = std::make_shared<const std::atomic_bool>(settings.proxyPort != 0);
     }
     const TileRequest request = MakeTileRequest(TileUrl(m_state.PicBaseUrl, page, 0), m_state.ReaderAddress,

@@ -13,6 +13,7 @@ const char *ErrorText(ErrorKind kind)
     case ErrorKind::FetchingUrl: return VELMORA_ERROR_TEXT("velmora::Error", "while fetching %1: %0");
     case ErrorKind::AskingForLayout:
         return VELMORA_ERROR_TEXT("velmora::Error", "while asking %1 for the page layout: %0");
+    case ErrorKind::ConnectingTo: return VELMORA_ERROR_TEXT("velmora::Error", "while connecting to %1: %0");
     case ErrorKind::FetchingTile: return VELMORA_ERROR_TEXT("velmora::Error", "while fetching tile %1: %0");
     case ErrorKind::StitchingPage: return VELMORA_ERROR_TEXT("velmora::Error", "while stitching page %1: %0");
     case ErrorKind::DownloadStopped:
@@ -42,6 +43,20 @@ const char *ErrorText(ErrorKind kind)
         return VELMORA_ERROR_TEXT("velmora::Error", "it does not start with a JPEG start marker");
     case ErrorKind::NoEndMarker: return VELMORA_ERROR_TEXT("velmora::Error", "it has no JPEG end marker (cut short)");
     case ErrorKind::UnreadableHeader: return VELMORA_ERROR_TEXT("velmora::Error", "its JPEG header cannot be read (%1)");
+    case ErrorKind::CertificateExpired:
+        return VELMORA_ERROR_TEXT("velmora::Error", "the site's certificate has expired (%1)");
+    case ErrorKind::CertificateNotYetValid:
+        return VELMORA_ERROR_TEXT("velmora::Error", "the site's certificate is not valid yet (%1)");
+    case ErrorKind::CertificateWrongHost:
+        return VELMORA_ERROR_TEXT("velmora::Error", "the site's certificate is for another host name than %1 (%2)");
+    case ErrorKind::CertificateUnknownIssuer:
+        return VELMORA_ERROR_TEXT("velmora::Error",
+                                  "the site's certificate comes from an unknown issuer, a CA not trusted here "
+                                  "(%1); --ca-certificate FILE adds a CA to trust");
+    case ErrorKind::CertificateRefused:
+        return VELMORA_ERROR_TEXT("velmora::Error", "the site's certificate is refused (%1)");
+    case ErrorKind::CaCertificatesUnreadable:
+        return VELMORA_ERROR_TEXT("velmora::Error", "the CA certificates to check the site with cannot be read (%1)");
     case ErrorKind::CannotWriteFile: return VELMORA_ERROR_TEXT("velmora::Error", "cannot write file \"%1\": %2");
     // The designed texts, the same in every language.
     case ErrorKind::CannotOpenFile: return "Cannot open file \"%1\". %2";

@@ -18,6 +18,7 @@ enum class ErrorKind {
     FetchingUrl,
     AskingForLayout,
     FetchingTile,
+    ConnectingTo,
     StitchingPage,
     DownloadStopped,
     AssemblyStopped,
@@ -37,6 +38,12 @@ enum class ErrorKind {
     NoStartMarker,
     NoEndMarker,
     UnreadableHeader,
+    CertificateExpired,
+    CertificateNotYetValid,
+    CertificateWrongHost,
+    CertificateUnknownIssuer,
+    CertificateRefused,
+    CaCertificatesUnreadable,
 
     // Files and text.
     CannotWriteFile,

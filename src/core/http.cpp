@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <chrono>
+#include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include <curl/curl.h>
+#include <openssl/x509_vfy.h>
 
 #include "core/atomicfile.h"
 #include "core/error.h"
@@ -49,6 +53,80 @@ struct EasyDeleter
     void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+
+struct UrlDeleter
+{
+    void operator()(CURLU *url) const { curl_url_cleanup(url); }
+};
+
+// How the certificates of HTTPS sites are checked (SetTlsTrust), applied to every transfer.
+struct TlsTrust
+{
+    bool verify = true;
+    std::string caFile;   // in place of libcurl's bundle (SSL_CERT_FILE); empty: libcurl's
+    std::string caFolder; // in place of libcurl's folder (SSL_CERT_DIR); empty: libcurl's
+    // The bundle's certificates followed by the added ones, handed to libcurl from
+    // memory; empty when none are added. libcurl then reads no bundle file itself.
+    std::string caBundle;
+};
+
+std::string environmentValue(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+// Far above any bundle of CA certificates (the system's is some 200 KiB).
+constexpr std::size_t MaxCaBundleBytes = 16u << 20;
+
+// The whole of a CA file, up to MaxCaBundleBytes: a device named by mistake (/dev/zero)
+// is cut off there instead of filling memory.
+bool readWholeFile(const std::string &path, std::string &content)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    content.resize(MaxCaBundleBytes);
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
+    content.resize(static_cast<std::size_t>(in.gcount()));
+    return !in.bad();
+}
+
+// The CA bundle libcurl was built to read ("/etc/ssl/certs/ca-certificates.crt" on Debian).
+std::string builtInCaFile()
+{
+    EasyHandle handle(curl_easy_init());
+    char *path = nullptr;
+    if (handle && curl_easy_getinfo(handle.get(), CURLINFO_CAINFO, &path) == CURLE_OK && path)
+        return path;
+    return {};
+}
+
+TlsTrust trustFor(bool verify, const std::string &extraCaFile)
+{
+    TlsTrust trust;
+    trust.verify = verify;
+    trust.caFile = environmentValue("SSL_CERT_FILE");
+    trust.caFolder = environmentValue("SSL_CERT_DIR");
+    if (verify && !extraCaFile.empty()) {
+        std::string added;
+        if (!readWholeFile(extraCaFile, added)) {
+            const int err = errno;
+            throw Error(ErrorKind::CannotOpenFile, {extraCaFile, std::strerror(err)}, err);
+        }
+        // A bundle that cannot be read holds no certificate, as OpenSSL takes it.
+        std::string system;
+        (void)readWholeFile(trust.caFile.empty() ? builtInCaFile() : trust.caFile, system);
+        trust.caBundle = system + "\n" + added + "\n";
+    }
+    return trust;
+}
+
+TlsTrust &tlsTrust()
+{
+    static TlsTrust trust = trustFor(true, {});
+    return trust;
+}
 
 } // namespace
 
@@ -274,6 +352,7 @@ public:
         // Taken into the handle's cookies at once (which also switches the engine on).
         for (const std::string &line : CookieLines())
             set(CURLOPT_COOKIELIST, line.c_str());
+        applyTrust();
     }
 
     ~Transfer()
@@ -331,6 +410,25 @@ public:
     }
 
 private:
+    void applyTrust()
+    {
+        const TlsTrust &trust = tlsTrust();
+        if (!trust.verify) {
+            set(CURLOPT_SSL_VERIFYPEER, 0L);
+            set(CURLOPT_SSL_VERIFYHOST, 0L);
+            return;
+        }
+        if (!trust.caBundle.empty()) {
+            // The bundle lives as long as the process: libcurl need not copy it.
+            curl_blob blob{const_cast<char *>(trust.caBundle.data()), trust.caBundle.size(), CURL_BLOB_NOCOPY};
+            set(CURLOPT_CAINFO_BLOB, &blob);
+        } else if (!trust.caFile.empty()) {
+            set(CURLOPT_CAINFO, trust.caFile.c_str());
+        }
+        if (!trust.caFolder.empty())
+            set(CURLOPT_CAPATH, trust.caFolder.c_str());
+    }
+
     long performIntoSink()
     {
         m_sink.size = 0;
@@ -423,9 +521,58 @@ private:
             return Error(ErrorKind::OnlyHttp, {}, errorCode);
         std::string text = curl_easy_strerror(code);
         const std::string_view detail(m_errors, ::strnlen(m_errors, sizeof m_errors));
+        if (code == CURLE_PEER_FAILED_VERIFICATION)
+            return certificateError(detail.empty() ? text : std::string(detail), errorCode);
+        if (code == CURLE_SSL_CACERT_BADFILE)
+            return Error(ErrorKind::CaCertificatesUnreadable, {detail.empty() ? text : std::string(detail)},
+                         errorCode);
         if (!detail.empty() && detail != text)
             text.append(" (").append(detail).append(")");
         return Error(ErrorKind::Reason, {text}, errorCode);
+    }
+
+    // The site's certificate refused, by what OpenSSL found wrong with it; `why` is
+    // libcurl's own account.
+    Error certificateError(const std::string &why, long errorCode) const
+    {
+        long result = X509_V_OK;
+        if (curl_easy_getinfo(m_handle.get(), CURLINFO_SSL_VERIFYRESULT, &result) != CURLE_OK)
+            result = X509_V_OK;
+        switch (result) {
+        case X509_V_ERR_CERT_HAS_EXPIRED:
+            return Error(ErrorKind::CertificateExpired, {why}, errorCode);
+        case X509_V_ERR_CERT_NOT_YET_VALID:
+            return Error(ErrorKind::CertificateNotYetValid, {why}, errorCode);
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+        case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+        case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+            return Error(ErrorKind::CertificateUnknownIssuer, {why}, errorCode);
+        default:
+            break;
+        }
+        // The chain was good: libcurl checks the host name itself after it, and says so
+        // only in words (the verify result is then not OpenSSL's to give).
+        if (why.find("host name") != std::string::npos || why.find("hostname") != std::string::npos)
+            return Error(ErrorKind::CertificateWrongHost, {hostName(), why}, errorCode);
+        return Error(ErrorKind::CertificateRefused, {why}, errorCode);
+    }
+
+    // The host the transfer last spoke to, as its address names it.
+    std::string hostName() const
+    {
+        char *effective = nullptr;
+        if (curl_easy_getinfo(m_handle.get(), CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK || !effective)
+            effective = const_cast<char *>(m_url.c_str());
+        std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+        char *host = nullptr;
+        if (!url || curl_url_set(url.get(), CURLUPART_URL, effective, 0) != CURLUE_OK
+            || curl_url_get(url.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK || !host)
+            return effective;
+        std::string name(host);
+        curl_free(host);
+        return name;
     }
 
     ErrorPart m_context;
@@ -522,6 +669,26 @@ const std::string &FixedProxy()
     return fixedProxy();
 }
 
+void SetTlsTrust(bool verify, const std::string &extraCaFile)
+{
+    tlsTrust() = trustFor(verify, extraCaFile);
+}
+
+bool IsCertificateProblem(const Error &error)
+{
+    switch (error.kind()) {
+    case ErrorKind::CertificateExpired:
+    case ErrorKind::CertificateNotYetValid:
+    case ErrorKind::CertificateWrongHost:
+    case ErrorKind::CertificateUnknownIssuer:
+    case ErrorKind::CertificateRefused:
+    case ErrorKind::CaCertificatesUnreadable:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void SetCookieFile(const std::string &path)
 {
     cookieFile() = path;
@@ -563,6 +730,14 @@ void FetchToFile(const std::string &url, const std::string &path, const Transfer
     if (status >= 400)
         throw transfer.failure(Error(ErrorKind::HttpStatus, {std::to_string(status)}, status));
     file.commit();
+}
+
+void CheckCertificate(const std::string &url, const TransferLimits &limits)
+{
+    Transfer transfer(url, limits, ErrorPart{ErrorKind::ConnectingTo, {url}});
+    transfer.set(CURLOPT_CONNECT_ONLY, 1L);
+    std::string nothing;
+    transfer.perform(nothing);
 }
 
 std::string PostForm(const std::string &url, const std::string &body, const TransferLimits &limits)

@@ -63,6 +63,20 @@ const std::string &CookieFile();
 void SetCookieLines(std::vector<std::string> lines);
 const std::vector<std::string> &CookieLines();
 
+// How the certificates of HTTPS sites are checked, for every request of the process
+// (reader page, layout query, tiles). By default against the system's CA certificates:
+// libcurl's bundle and folder, or the file and folders SSL_CERT_FILE and SSL_CERT_DIR
+// name instead, as OpenSSL programs take them. `extraCaFile`, a PEM file, adds its CA
+// certificates to those; with `verify` false nothing is checked. Read from the
+// environment when first needed unless set before; set it before the first request,
+// requests read it without a lock. Throws Error(CannotOpenFile) when `extraCaFile` cannot
+// be read.
+void SetTlsTrust(bool verify, const std::string &extraCaFile = {});
+
+// Whether `error` is the site's certificate (or the CA certificates to check it with)
+// being refused: the same answer would come again, so the request is not repeated.
+bool IsCertificateProblem(const Error &error);
+
 // Fetches `url` (http or https only, redirects included) into `path`, written whole or
 // not at all; the body goes straight to a temporary file beside `path`. The
 // environment's proxy settings apply, as for a browser download. Throws Error naming
@@ -70,6 +84,11 @@ const std::vector<std::string> &CookieLines();
 // DiskError when the file cannot be written.
 void FetchToFile(const std::string &url, const std::string &path,
                  const TransferLimits &limits = {});
+
+// Opens a connection to the host of the https address `url` (through the proxy a fetch
+// would take) and checks its certificate, without sending a request. Throws Error as
+// FetchToFile does, a refused certificate included.
+void CheckCertificate(const std::string &url, const TransferLimits &limits = {});
 
 // Sends a synchronous form POST and returns the answer body (at most maxBodyBytes); the
 // status is not looked at unless the transfer itself fails. Throws Error naming the

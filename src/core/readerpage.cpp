@@ -191,6 +191,20 @@ std::string ParsePicBaseUrl(const std::string &page, const std::string &pictureP
     return base;
 }
 
+std::string ParsePicBaseUrl(const std::string &page, const std::vector<std::string> &picturePrefixes)
+{
+    const std::string *first = picturePrefixes.empty() ? nullptr : &picturePrefixes.front();
+    int firstAt = 0;
+    for (const std::string &prefix : picturePrefixes) {
+        const int p = TextPos(prefix, page);
+        if (p != 0 && (firstAt == 0 || p < firstAt)) {
+            first = &prefix;
+            firstAt = p;
+        }
+    }
+    return ParsePicBaseUrl(page, first ? *first : std::string());
+}
+
 std::string ParseItemId(const std::string &readerAddress)
 {
     return TextBefore(TextAfter(Trim(readerAddress), '_'), ".");

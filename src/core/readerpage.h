@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace velmora {
 
@@ -32,6 +33,9 @@ std::string ParsePageCount(const std::string &page);
 // `picturePrefix`, cut before "/b_thumb/0001.". Throws Error when it comes out empty,
 // and the same Error when the page does not hold `picturePrefix` at all.
 std::string ParsePicBaseUrl(const std::string &page, const std::string &picturePrefix);
+// The same at whichever of `picturePrefixes` (one host under "http://" and "https://")
+// stands first in the page; the Error names the first prefix when the page holds none.
+std::string ParsePicBaseUrl(const std::string &page, const std::vector<std::string> &picturePrefixes);
 
 // The item identifier: the trimmed address after its first "_" and before the next ".".
 std::string ParseItemId(const std::string &readerAddress);

@@ -1,6 +1,10 @@
 #include "core/siteconfig.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <string_view>
+
+#include "core/text.h"
 
 namespace velmora {
 
@@ -23,19 +27,51 @@ SiteConfig SiteConfig::fromEnvironment()
     return config;
 }
 
-std::string SiteConfig::picturePrefix() const
+std::string SiteConfig::picturePrefix(const std::string &scheme) const
 {
-    return "http://" + pictureHost + "/data/magazine";
+    return scheme + "://" + pictureHost + "/data/magazine";
 }
 
-std::string SiteConfig::pageLayoutUrl() const
+std::vector<std::string> SiteConfig::picturePrefixes(const std::string &scheme) const
 {
-    return "http://" + mainHost + "/magazine/reader/ajaxOriginalPage/";
+    const std::string other = scheme == "https" ? "http" : "https";
+    return {picturePrefix(scheme), picturePrefix(other)};
+}
+
+std::string SiteConfig::pageLayoutUrl(const std::string &scheme) const
+{
+    return scheme + "://" + mainHost + "/magazine/reader/ajaxOriginalPage/";
 }
 
 std::string SiteConfig::defaultReaderUrl() const
 {
     return "http://" + mainHost + "/magazine/reader_547882.html";
+}
+
+std::string UrlScheme(const std::string &address)
+{
+    constexpr std::string_view Secure = "https://";
+    const std::string trimmed = Trim(address);
+    if (trimmed.size() < Secure.size())
+        return "http";
+    for (std::size_t i = 0; i < Secure.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(trimmed[i])) != Secure[i])
+            return "http";
+    }
+    return "https";
+}
+
+std::string UrlAuthority(const std::string &address)
+{
+    const std::string trimmed = Trim(address);
+    const std::size_t start = trimmed.find("://");
+    if (start == std::string::npos)
+        return {};
+    const std::size_t end = trimmed.find_first_of("/?#", start + 3);
+    std::string authority = trimmed.substr(start + 3, end == std::string::npos ? std::string::npos : end - start - 3);
+    for (char &c : authority)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return authority;
 }
 
 } // namespace velmora

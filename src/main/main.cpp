@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QIcon>
 #include <QMessageBox>
 #include <QString>
@@ -129,6 +130,16 @@ int main(int argc, char *argv[])
         // The window's reader pages, layout queries and tiles go with the cookies given.
         velmora::SetCookieFile(commandLine.options().cookieFile.toStdString());
         velmora::SetCookieLines(commandLine.options().browserCookies);
+        // And are checked as the command line says.
+        try {
+            velmora::SetTlsTrust(commandLine.options().checkCertificates,
+                                 QFile::encodeName(commandLine.options().caCertificate).toStdString());
+        } catch (const std::exception &error) {
+            velmora::writeStderr(QStringLiteral("velmora-downloader: ")
+                                 + velmora::terminalSafe(velmora::ErrorMessage(error)) + QLatin1Char('\n'));
+            std::fflush(nullptr);
+            std::quick_exit(2);
+        }
     }
     const int status = runWindow(argc, argv, books);
     std::fflush(nullptr);

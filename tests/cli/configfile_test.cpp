@@ -16,6 +16,7 @@
 #include "core/atomicfile.h"
 #include "support/scopedenv.h"
 #include "support/tempdir.h"
+#include "support/testcertificates.h"
 
 namespace {
 
@@ -99,21 +100,29 @@ TEST(ConfigFile, TheWindowTakesWhatAppliesToItAndLeavesTheRest)
     const std::string cookies = dir.file("cookies.txt");
     velmora::WriteFileAtomically(cookies, "# Netscape HTTP Cookie File\n");
     ::chmod(cookies.c_str(), 0600);
-    const ConfigHome config("--cbz\n-o /from/config\n--download-archive /a.txt\n--cookies " + cookies + "\n");
+    const TestCertificates certificates;
+    const ConfigHome config("--cbz\n-o /from/config\n--download-archive /a.txt\n--cookies " + cookies
+                            + "\n--ca-certificate " + certificates.caFile() + "\n--no-check-certificate\n");
 
     CommandLine window;
     ASSERT_EQ(window.parse({QStringLiteral("velmora-downloader")}), CommandLine::Mode::Window)
         << window.errorText().toStdString();
     EXPECT_TRUE(window.options().books.cbz);
     EXPECT_EQ(window.options().cookieFile, QString::fromStdString(cookies));
+    EXPECT_EQ(window.options().caCertificate, QString::fromStdString(certificates.caFile()));
+    EXPECT_FALSE(window.options().checkCertificates);
+    EXPECT_EQ(window.warnings(), QStringList{QStringLiteral(
+                                     "warning: --no-check-certificate: the certificates of HTTPS sites are not "
+                                     "checked, so anyone between here and the site can read and change what is "
+                                     "fetched")});
 
     // Given on the command line, an option the window has no use for is still an error.
     CommandLine given;
     ASSERT_EQ(given.parse({QStringLiteral("velmora-downloader"), QStringLiteral("-o"), QStringLiteral("/x")}),
               CommandLine::Mode::Error);
     EXPECT_EQ(given.errorText(), QStringLiteral("--output needs an address to download; without one the window "
-                                                "opens, where only --cbz, --pdf, --epub, --cookies and "
-                                                "--cookies-from-browser apply"));
+                                                "opens, where only --cbz, --pdf, --epub, --cookies, --cookies-from-browser, "
+                                                "--ca-certificate and --no-check-certificate apply"));
 }
 
 TEST(ConfigFile, ABadLineIsAUsageErrorNamingTheFileAndLine)

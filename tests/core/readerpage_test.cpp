@@ -1,6 +1,7 @@
 #include "core/readerpage.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,60 @@ TEST(ReaderPage, ParsePicBaseUrlFails)
                                     "within 300 bytes of \"" + Prefix + "\")").c_str());
         }
     }
+}
+
+// The picture address under either scheme: the prefix that stands first in the page
+// decides, and the rule then goes on as for one prefix.
+TEST(ReaderPage, ParsePicBaseUrlEitherScheme)
+{
+    const std::string secure = "https://pic.velmora.example/data/magazine";
+    const std::vector<std::string> httpFirst = {Prefix, secure};
+    const std::vector<std::string> httpsFirst = {secure, Prefix};
+    struct Row
+    {
+        const char *name;
+        std::string page;
+        std::string expected; // empty: no picture address, the error naming `named`
+        std::string named;    // empty: the first prefix given, as the page holds neither
+    };
+    const Row rows[] = {
+        {"http only", "<img src=\"" + Prefix + "/2011/0520/k7x/b_thumb/0001.jpg\">", Prefix + "/2011/0520/k7x/", {}},
+        {"https only", "<img src=\"" + secure + "/2011/0520/k7x/b_thumb/0001.jpg\">", secure + "/2011/0520/k7x/", {}},
+        {"https before http", secure + "/a/b_thumb/0001.jpg " + Prefix + "/b/b_thumb/0001.jpg", secure + "/a/", {}},
+        {"http before https", Prefix + "/a/b_thumb/0001.jpg " + secure + "/b/b_thumb/0001.jpg", Prefix + "/a/", {}},
+        {"longest https base in the window",
+         "x" + secure + "/" + std::string(286 - secure.size() - 1, 'k') + "/b_thumb/0001.jpg",
+         secure + "/" + std::string(286 - secure.size() - 1, 'k') + "/", {}},
+        {"https base one byte too long",
+         secure + "/" + std::string(287 - secure.size() - 1, 'k') + "/b_thumb/0001.jpg", {}, secure},
+        {"the first prefix's window lacks the marker, a later one has it",
+         secure + "/a/" + std::string(300, ' ') + Prefix + "/b/b_thumb/0001.jpg", {}, secure},
+        {"another host under https", "https://cdn.example/data/magazine/a/b_thumb/0001.jpg", {}, {}},
+        {"upper-case scheme is another text", "HTTPS://pic.velmora.example/data/magazine/a/b_thumb/0001.jpg", {}, {}},
+        {"no prefix at all", "abc/def/b_thumb/0001.jpg", {}, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        // Which scheme is named first changes nothing but the prefix a page without
+        // either is reported with.
+        for (const auto *prefixes : {&httpFirst, &httpsFirst}) {
+            if (!row.expected.empty()) {
+                EXPECT_EQ(ParsePicBaseUrl(row.page, *prefixes), row.expected);
+                continue;
+            }
+            const std::string named = row.named.empty() ? prefixes->front() : row.named;
+            try {
+                ParsePicBaseUrl(row.page, *prefixes);
+                ADD_FAILURE() << "no error";
+            } catch (const Error &e) {
+                EXPECT_STREQ(e.what(), ("the reader page holds no picture address (\"/b_thumb/0001.\" "
+                                        "within 300 bytes of \"" + named + "\")").c_str());
+            }
+        }
+    }
+    // A plain http page gives what the one-prefix rule gives, byte for byte.
+    const std::string page = "<img src=\"" + Prefix + "/2011/0520/k7x//b_thumb/0001.jpg\">";
+    EXPECT_EQ(ParsePicBaseUrl(page, httpsFirst), ParsePicBaseUrl(page, Prefix));
 }
 
 TEST(ReaderPage, ParseItemId)

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -82,4 +83,44 @@ TEST(SiteConfig, Addresses)
     const SiteConfig defaults;
     EXPECT_EQ(defaults.picturePrefix(), "http://pic.velmora.example/data/magazine");
     EXPECT_EQ(defaults.pageLayoutUrl(), "http://www.velmora.example/magazine/reader/ajaxOriginalPage/");
+}
+
+TEST(SiteConfig, HttpsAddresses)
+{
+    SiteConfig config;
+    config.mainHost = "127.0.0.1:8080";
+    config.pictureHost = "127.0.0.1:8081";
+    EXPECT_EQ(config.pageLayoutUrl("https"), "https://127.0.0.1:8080/magazine/reader/ajaxOriginalPage/");
+    EXPECT_EQ(config.picturePrefix("https"), "https://127.0.0.1:8081/data/magazine");
+    EXPECT_EQ(config.picturePrefixes("https"),
+              (std::vector<std::string>{"https://127.0.0.1:8081/data/magazine", "http://127.0.0.1:8081/data/magazine"}));
+    EXPECT_EQ(config.picturePrefixes("http"),
+              (std::vector<std::string>{"http://127.0.0.1:8081/data/magazine", "https://127.0.0.1:8081/data/magazine"}));
+}
+
+// The scheme the site is spoken to with follows the address given; the host part decides
+// whether the tiles come from another host.
+TEST(SiteConfig, SchemeAndHostOfAnAddress)
+{
+    struct Row
+    {
+        const char *address;
+        const char *scheme;
+        const char *authority;
+    };
+    const Row rows[] = {
+        {"http://www.velmora.example/magazine/reader_547882.html", "http", "www.velmora.example"},
+        {"https://www.velmora.example/magazine/reader_547882.html", "https", "www.velmora.example"},
+        {"  HTTPS://WWW.velmora.example:8443/x\r\n", "https", "www.velmora.example:8443"},
+        {"https://pic.example?x=/y", "https", "pic.example"},
+        {"https:/www.velmora.example/", "http", ""},
+        {"httpss://x/", "http", "x"},
+        {"www.velmora.example/reader_1.html", "http", ""},
+        {"", "http", ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.address);
+        EXPECT_EQ(UrlScheme(row.address), row.scheme);
+        EXPECT_EQ(UrlAuthority(row.address), row.authority);
+    }
 }

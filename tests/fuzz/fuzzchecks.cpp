@@ -204,6 +204,13 @@ void CheckReaderPage(std::string_view input)
         require(!base.empty() && base.back() == '/', "picture base address does not end with '/'");
         require(base.rfind(prefix, 0) == 0, "picture base address does not begin with the prefix: " + base);
     });
+    allowingError([&] {
+        const std::string secure = "https://127.0.0.1:8/data/magazine";
+        const std::string base = ParsePicBaseUrl(page, std::vector<std::string>{secure, "http://127.0.0.1:8/data/magazine"});
+        require(!base.empty() && base.back() == '/', "picture base address does not end with '/'");
+        require(base.rfind(secure, 0) == 0 || base.rfind("http://127.0.0.1:8/data/magazine", 0) == 0,
+                "picture base address begins with neither prefix: " + base);
+    });
     allowingError([&] { ParseMagazineId(page); });
     // The address box may hold anything the user pastes.
     allowingError([&] { ParseItemId(Utf8ToGbk(bytes)); });

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/jpegfixture.h"
+#include "support/testcertificates.h"
 
 using namespace velmora::site;
 
@@ -53,6 +54,7 @@ struct Fetch
     std::optional<std::string> form;  // POST this body as a form
     bool followRedirects = false;
     bool cookies = false;             // keep cookies across the redirects of this fetch
+    std::string caFile;               // trust this CA for an https address
 };
 
 Fetch postingForm(const std::string &form)
@@ -129,6 +131,8 @@ Reply fetch(const std::string &url, const Fetch &how = {})
     }
     if (how.cookies)
         curl_easy_setopt(curl.get(), CURLOPT_COOKIEFILE, "");
+    if (!how.caFile.empty())
+        curl_easy_setopt(curl.get(), CURLOPT_CAINFO, how.caFile.c_str());
     reply.result = curl_easy_perform(curl.get());
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.status);
     return reply;
@@ -643,3 +647,49 @@ TEST(TileColourTest, DistinctWithinAPageAndFromNeighbouringPages)
 }
 
 } // namespace
+
+// With a certificate the site speaks HTTPS only, and its reader pages and redirects give
+// https:// addresses of its own host.
+TEST(FakeSiteTls, ServesHttpsWithHttpsAddresses)
+{
+    const TestCertificates certificates;
+    Scenario scenario;
+    scenario.faults = {{"0001_1_1.jpg", FaultKind::CookieRedirect, 1}};
+    FakeSite site(scenario);
+    EXPECT_EQ(site.scheme(), "http");
+    site.useTls(certificates.serverCertificate("site.pem", "IP:127.0.0.1"), certificates.keyFile());
+    site.start();
+    EXPECT_EQ(site.scheme(), "https");
+    EXPECT_EQ(site.readerUrl(), "https://" + site.host() + "/magazine/reader_547882.html");
+    EXPECT_THROW(site.useTls(certificates.caFile(), certificates.keyFile()), std::runtime_error);
+
+    Fetch trusting;
+    trusting.caFile = certificates.caFile();
+    const Reply page = fetch(site.readerUrl(), trusting);
+    EXPECT_EQ(page.result, CURLE_OK);
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find("src=\"https://" + site.host() + "/data/magazine/2011/0520/k7x/b_thumb/0001.jpg\""),
+              std::string::npos)
+        << page.body;
+    const std::string tile = "https://" + site.host() + "/data/magazine/2011/0520/k7x/900/0/1/0001_1_1.jpg";
+    const Reply redirect = fetch(tile, trusting);
+    EXPECT_EQ(redirect.status, 302);
+    EXPECT_EQ(redirect.header("location"), tile);
+
+    // Plain HTTP is no longer spoken, and a client that does not trust the CA gets nothing.
+    EXPECT_NE(fetch("http://" + site.host() + "/magazine/reader_547882.html").status, 200);
+    EXPECT_EQ(fetch(site.readerUrl()).result, CURLE_PEER_FAILED_VERIFICATION);
+    EXPECT_EQ(site.countRequests("reader_547882.html"), 1);
+}
+
+TEST(FakeSiteTls, AKeyThatDoesNotMatchIsRefusedAtStart)
+{
+    const TestCertificates certificates;
+    const TestCertificates others;
+    FakeSite site;
+    site.useTls(certificates.serverCertificate("site.pem", "IP:127.0.0.1"), others.keyFile());
+    EXPECT_THROW(site.start(), std::runtime_error);
+    FakeSite missing;
+    missing.useTls("/nonexistent/site.pem", certificates.keyFile());
+    EXPECT_THROW(missing.start(), std::runtime_error);
+}

@@ -121,10 +121,10 @@ std::string titleElement(const Issue &issue)
     return "<title>" + text + "</title>\n";
 }
 
-std::string readerPage(const Issue &issue, const std::string &pictureHost)
+std::string readerPage(const Issue &issue, const std::string &scheme, const std::string &pictureHost)
 {
     const std::string item = std::to_string(issue.itemId);
-    const std::string thumb = "http://" + pictureHost + PictureRoot + issue.picturePath
+    const std::string thumb = scheme + "://" + pictureHost + PictureRoot + issue.picturePath
         + "/b_thumb/0001.jpg";
     return "<!DOCTYPE html>\n"
            "<html>\n"
@@ -292,6 +292,11 @@ struct FakeSite::Private
     }
 
     std::string ownHost() const { return "127.0.0.1:" + std::to_string(port); }
+    std::string scheme() const { return tlsCertificate.empty() ? "http" : "https"; }
+
+    // With a certificate, the site speaks HTTPS only (set before it starts).
+    std::string tlsCertificate;
+    std::string tlsKey;
 
     std::shared_ptr<const std::string> jpeg(Size size, int quality, Rgb colour)
     {
@@ -409,7 +414,7 @@ struct FakeSite::Private
         for (const Issue &issue : current->issues) {
             if (issue.itemId == itemId) {
                 const std::string host = current->pictureHost.empty() ? ownHost() : current->pictureHost;
-                response.set_content(readerPage(issue, host), "text/html; charset=utf-8");
+                response.set_content(readerPage(issue, scheme(), host), "text/html; charset=utf-8");
                 return;
             }
         }
@@ -473,7 +478,7 @@ struct FakeSite::Private
         if (fault && fault->kind == FaultKind::CookieRedirect) {
             const std::string host = request.has_header("Host") ? request.get_header_value("Host") : ownHost();
             response.set_header("Set-Cookie", std::string(GateCookie) + "; Path=/");
-            response.set_redirect("http://" + host + request.path, 302);
+            response.set_redirect(scheme() + "://" + host + request.path, 302);
             return;
         }
         // Once a tile is behind the gate, only requests that bring the cookie get it.
@@ -590,7 +595,16 @@ int FakeSite::start(int port)
     if (d->server)
         throw std::runtime_error("cannot start the fake site: it is already serving on " + host());
 
-    auto server = std::make_unique<httplib::Server>();
+    std::unique_ptr<httplib::Server> server;
+    if (d->tlsCertificate.empty()) {
+        server = std::make_unique<httplib::Server>();
+    } else {
+        auto secure = std::make_unique<httplib::SSLServer>(d->tlsCertificate.c_str(), d->tlsKey.c_str());
+        if (!secure->is_valid())
+            throw std::runtime_error("cannot serve HTTPS with the certificate \"" + d->tlsCertificate
+                                     + "\" and the key \"" + d->tlsKey + "\": they cannot be read or do not match");
+        server = std::move(secure);
+    }
     server->new_task_queue = [] { return new httplib::ThreadPool(ServerThreads); };
     // Idle kept-alive connections hold a server thread, and stop() waits for them.
     server->set_keep_alive_timeout(2);
@@ -674,9 +688,22 @@ std::string FakeSite::host() const
     return d->ownHost();
 }
 
+void FakeSite::useTls(const std::string &certificateFile, const std::string &keyFile)
+{
+    if (d->server)
+        throw std::runtime_error("cannot switch the fake site to HTTPS while it is serving");
+    d->tlsCertificate = certificateFile;
+    d->tlsKey = keyFile;
+}
+
+std::string FakeSite::scheme() const
+{
+    return d->scheme();
+}
+
 std::string FakeSite::readerUrl(int itemId) const
 {
-    return "http://" + host() + "/magazine/reader_" + std::to_string(itemId) + ".html";
+    return d->scheme() + "://" + host() + "/magazine/reader_" + std::to_string(itemId) + ".html";
 }
 
 void FakeSite::setScenario(Scenario scenario)

@@ -149,9 +149,15 @@ public:
     int start(int port = 0);
     void stop();
 
+    // Serves HTTPS with the PEM certificate (chain) and key of these files from the next
+    // start on; reader pages then give https:// picture addresses. Throws
+    // std::runtime_error while serving; start() throws when the files do not do.
+    void useTls(const std::string &certificateFile, const std::string &keyFile);
+    std::string scheme() const;                   // "http", or "https" after useTls
+
     int port() const;
     std::string host() const;                     // "127.0.0.1:PORT"
-    std::string readerUrl(int itemId = 547882) const; // http://host/magazine/reader_<id>.html
+    std::string readerUrl(int itemId = 547882) const; // scheme://host/magazine/reader_<id>.html
 
     // Replace the scenario while running (request counts per tile start again).
     void setScenario(Scenario scenario);

@@ -51,6 +51,9 @@ Options:
   --round-trip MS        simulate a link with that round trip: every answer waits MS
                          milliseconds, the first request of a connection twice as long
                          (the connection's set-up); default 0
+  --tls CERT KEY         serve HTTPS only, with the PEM certificate (chain) CERT and
+                         its private key KEY; reader pages then give https://
+                         picture addresses
   --log                  print every request to stderr, with the number of the
                          connection it came on and when its answer was decided
                          (seconds since the site started)
@@ -64,6 +67,8 @@ struct Options
     int port = -1;
     Scenario scenario;
     bool log = false;
+    std::string tlsCertificate; // with tlsKey: serve HTTPS
+    std::string tlsKey;
 };
 
 int toInt(const std::string &text, const std::string &what)
@@ -188,6 +193,9 @@ Options parseOptions(int argc, char **argv)
             if (ms < 0)
                 throw std::runtime_error("invalid round trip: must be 0 or more milliseconds");
             options.scenario.roundTrip = std::chrono::milliseconds(ms);
+        } else if (arg == "--tls") {
+            options.tlsCertificate = value();
+            options.tlsKey = value();
         } else if (arg == "--log") {
             options.log = true;
         } else {
@@ -233,6 +241,8 @@ int main(int argc, char **argv)
         });
     }
     try {
+        if (!options.tlsCertificate.empty())
+            site.useTls(options.tlsCertificate, options.tlsKey);
         site.start(options.port);
     } catch (const std::exception &error) {
         std::cerr << "velmora-site: " << error.what() << "\n";
