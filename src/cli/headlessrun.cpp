@@ -495,9 +495,12 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
     if (!m_options.execCommand.isEmpty()) {
         const ExecCommand::Values values =
             ExecCommand::forIssue(issue.state.SaveDir, books, title.isEmpty() ? issue.name : title);
-        const QString failure = ExecCommand::run(ExecCommand::expand(m_options.execCommand, values));
-        if (!failure.isEmpty()) {
-            progress.error(issue.name + QStringLiteral(": ") + tr("the --exec command failed: %1").arg(failure));
+        const ExecCommand::Outcome outcome = ExecCommand::run(m_options.execCommand, values, &StopSignal::flag());
+        if (outcome.stopped())
+            exitStopped();
+        if (!outcome.succeeded()) {
+            progress.error(issue.name + QStringLiteral(": ")
+                           + tr("the --exec command failed: %1").arg(outcome.reason));
             m_followUpFailed = true;
         }
     }
