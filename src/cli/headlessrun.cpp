@@ -103,6 +103,7 @@ struct HeadlessRun::Issue
 HeadlessRun::HeadlessRun(CliOptions options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
+    , m_archive(m_options.archiveFile)
 {
 }
 
@@ -198,7 +199,7 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
 
     const QString itemId =
         QString::fromStdString(GbkToUtf8(ParseItemId(Utf8ToGbk(address.trimmed().toStdString()))));
-    if (!m_options.archiveFile.isEmpty() && ArchiveHolds(m_options.archiveFile, itemId)) {
+    if (m_archive.holds(itemId)) {
         progress.note(tr("item %1 is in the download archive; skipped").arg(itemId));
         if (m_options.breakOnExisting) {
             progress.note(tr("--break-on-existing: the queue stops here"));

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "cli/commandline.h"
+#include "cli/downloadarchive.h"
 
 namespace velmora {
 
@@ -43,6 +44,7 @@ private:
     [[noreturn]] void exitStopped();
 
     CliOptions m_options;
+    DownloadArchive m_archive;      // --download-archive, read once for the whole run
     // The issue being worked on; the one before is freed when the next one starts.
     std::unique_ptr<Issue> m_issue;
     Stage m_stage = Stage::Idle;
