@@ -211,7 +211,7 @@ int HeadlessRun::runIssue(Issue &issue, const QString &address, QString &reason)
 
     // The reader page is a working copy: it goes to the cache, not among the issues.
     const QString cacheDir = ReaderCacheFolder(itemId);
-    if (!QDir().mkpath(cacheDir))
+    if (!MakeReaderCacheFolder(cacheDir))
         return fail(ExitUsage, tr("cannot create the cache folder \"%1\"").arg(cacheDir));
     issue.state.ReaderPageFile = (cacheDir + QStringLiteral("/index.html")).toStdString();
     issue.state.DryRun = m_options.simulate;
