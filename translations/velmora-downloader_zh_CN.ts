@@ -404,6 +404,14 @@ After each issue:
         <source>%1 takes no value</source>
         <translation>%1 不接受值</translation>
     </message>
+    <message>
+        <source>the configuration file &quot;%1&quot; (mode %2) belongs to another user (%3); it can run commands, so only a file of your own is read</source>
+        <translation>配置文件“%1”（权限 %2）属于另一个用户（%3）；它可以运行命令，因此只读取你自己的文件</translation>
+    </message>
+    <message>
+        <source>the configuration file &quot;%1&quot; may be changed by others (mode %2); it can run commands, so it is read only when no one else may write to it (chmod go-w)</source>
+        <translation>配置文件“%1”可被他人修改（权限 %2）；它可以运行命令，因此只在其他人都不能写入时才读取（chmod go-w）</translation>
+    </message>
 </context>
 <context>
     <name>velmora::CookieFile</name>

@@ -263,8 +263,7 @@ CommandLine::Mode CommandLine::parse(const QStringList &givenArguments)
         return Mode::Error;
     if (m_options.first && m_options.last && *m_options.first > *m_options.last) {
         m_error = tr("--first %1 lies after --last %2: the range is empty")
-                      .arg(*m_options.first)
-                      .arg(*m_options.last);
+                      .arg(QString::number(*m_options.first), QString::number(*m_options.last));
         return Mode::Error;
     }
 
