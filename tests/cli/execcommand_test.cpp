@@ -2,6 +2,7 @@
 // however the command quotes it; the shell parses nothing of the value.
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QString>
@@ -33,15 +37,17 @@ std::string readIfThere(const std::string &file)
     return fs::exists(file) ? velmora::ReadWholeFile(file) : std::string("<no file>");
 }
 
-// Whether process `pid` is gone (or only waits to be reaped).
-bool processGone(pid_t pid)
+// Whether process `pid` ends (or has ended) within ten seconds: a process killed is gone
+// only once the kernel has dealt with the signal, a moment after kill() returns.
+bool processEnds(pid_t pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text))
-        return true;
-    const std::size_t end = text.rfind(')');
-    return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'Z';
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0)
+        return errno == ESRCH;
+    pollfd ended{fd, POLLIN, 0};
+    const bool done = ::poll(&ended, 1, 10000) == 1;
+    ::close(fd);
+    return done;
 }
 
 TEST(ExecCommand, EveryQuotingFormGivesTheValueByteForByteAndRunsNothing)
@@ -173,11 +179,8 @@ TEST(ExecCommand, AStopEndsTheCommandAndWhatItStarted)
         stopper.join();
         EXPECT_TRUE(outcome.stopped()) << outcome.reason.toStdString();
         ASSERT_GT(sleeper, 0);
-        // The whole group had SIGKILL at the latest; the sleep is gone (or a zombie
-        // waiting for whoever adopted it).
-        EXPECT_TRUE(processGone(sleeper));
-        if (!processGone(sleeper))
-            ::kill(sleeper, SIGKILL);
+        // The whole group had SIGKILL at the latest.
+        EXPECT_TRUE(processEnds(sleeper));
     }
 }
 
@@ -245,9 +248,7 @@ TEST(ExecCommand, CtrlCWhileTheCommandRunsEndsItAndTheProgram)
     const DownloaderRun run = finishDownloader(program);
     EXPECT_EQ(run.exitCode, 130) << run.errors;
     EXPECT_NE(run.errors.find("stopped; finished pages are kept"), std::string::npos) << run.errors;
-    EXPECT_TRUE(processGone(sleeper));
-    if (!processGone(sleeper))
-        ::kill(sleeper, SIGKILL);
+    EXPECT_TRUE(processEnds(sleeper));
 }
 
 TEST(ExecCommand, TheBooksWrittenFillTheirPlaceholders)
