@@ -294,13 +294,6 @@ $XDG_CACHE_HOME/velmora-downloader/&lt;条目ID&gt;/index.html。
 过期时间；FILE 只读不写。用于只给已登录读者的期刊。</translation>
     </message>
     <message>
-        <source>Run COMMAND with /bin/sh after each issue that ends complete (and packed when asked): {} is the issue folder, {cbz}, {pdf}, {epub} the books, {title} the title, each quoted for the shell. A failure makes the status 1.</source>
-        <translation>每一期完整结束（需要时也已打包）后用 /bin/sh
-运行 COMMAND：{} 是期刊文件夹，{cbz}、{pdf}、
-{epub} 是电子书，{title} 是标题，每个都为 shell
-加上引号。命令失败时状态为 1。</translation>
-    </message>
-    <message>
         <source>With --download-archive, stop the queue at the first address already in the archive (for lists with the newest issue first).</source>
         <translation>与 --download-archive 一起使用：在第一个已在存档中的
 地址处停止队列（用于最新一期排在最前的列表）。</translation>
@@ -403,6 +396,21 @@ Environment:
 </translation>
     </message>
     <message>
+        <source>Trust the CA certificates of the PEM FILE too, besides the system&apos;s, when checking HTTPS sites (reader page, layout query, tiles): for a site whose certificate comes from your own CA.</source>
+        <translation>检查 HTTPS 网站（阅读页、页面布局查询、图块）时，
+除系统的 CA 证书外，也信任 PEM 文件 FILE 中的
+CA 证书：用于证书由你自己的 CA 签发的网站。</translation>
+    </message>
+    <message>
+        <source>Do not check the certificates of HTTPS sites (a warning says so on every run). Anyone between here and the site can then read and change what is fetched.</source>
+        <translation>不检查 HTTPS 网站的证书（每次运行都会有一条警告）。
+这样本机与网站之间的任何人都能读取并篡改所获取的内容。</translation>
+    </message>
+    <message>
+        <source>--%1 needs an address to download; without one the window opens, where only --cbz, --pdf, --epub, --cookies, --cookies-from-browser, --ca-certificate and --no-check-certificate apply</source>
+        <translation>--%1 需要一个要下载的地址；没有地址时会打开窗口，而窗口只接受 --cbz、--pdf、--epub、--cookies、--cookies-from-browser、--ca-certificate 和 --no-check-certificate</translation>
+    </message>
+    <message>
         <source>Configuration file:
   $XDG_CONFIG_HOME/velmora-downloader/config (else ~/.config/velmora-downloader/
   config) is read before the command line, whose options win; --config-location
@@ -439,9 +447,11 @@ HTTPS sites:
 After each issue:
   --exec &apos;cp {cbz} /media/reader/&apos; runs once an issue is complete (and packed when
   asked), through /bin/sh -c; {} is the issue folder, {cbz}, {pdf}, {epub} the
-  books and {title} the title, each put in quotes for the shell, so write them
-  unquoted. Its output goes to ours; a failure is reported, makes the status 1,
-  and the queue goes on.
+  books and {title} the title. Each is its value, as one word, bare or inside
+  &apos;...&apos; or &quot;...&quot;: the shell never reads it as commands. Scripts find the values
+  in VELMORA_FOLDER, VELMORA_CBZ, VELMORA_PDF, VELMORA_EPUB and VELMORA_TITLE. Its
+  output goes to ours; a failure is reported, makes the status 1, and the queue
+  goes on; Ctrl+C ends it and the program.
 </source>
         <translation>配置文件：
   $XDG_CONFIG_HOME/velmora-downloader/config（否则为 ~/.config/velmora-downloader/
@@ -476,24 +486,19 @@ HTTPS 网站：
 每一期之后：
   --exec &apos;cp {cbz} /media/reader/&apos; 在某一期完整（需要时也已打包）后通过
   /bin/sh -c 运行；{} 是期刊文件夹，{cbz}、{pdf}、{epub} 是电子书，{title}
-  是标题，每个都会为 shell 加上引号，所以写时不要加引号。它的输出并入本程序的
-  输出；失败会报告出来并使状态变为 1，队列继续进行。
+  是标题。每个占位符就是它的值，作为一个词，不加引号或写在 &apos;...&apos; 或 &quot;...&quot;
+  里都可以：shell 绝不会把它当作命令读取。脚本可以在 VELMORA_FOLDER、
+  VELMORA_CBZ、VELMORA_PDF、VELMORA_EPUB 和 VELMORA_TITLE 中找到这些值。它的输出
+  并入本程序的输出；失败会报告出来并使状态变为 1，队列继续进行；Ctrl+C 会结束
+  它和本程序。
 </translation>
     </message>
     <message>
-        <source>Trust the CA certificates of the PEM FILE too, besides the system&apos;s, when checking HTTPS sites (reader page, layout query, tiles): for a site whose certificate comes from your own CA.</source>
-        <translation>检查 HTTPS 网站（阅读页、页面布局查询、图块）时，
-除系统的 CA 证书外，也信任 PEM 文件 FILE 中的
-CA 证书：用于证书由你自己的 CA 签发的网站。</translation>
-    </message>
-    <message>
-        <source>Do not check the certificates of HTTPS sites (a warning says so on every run). Anyone between here and the site can then read and change what is fetched.</source>
-        <translation>不检查 HTTPS 网站的证书（每次运行都会有一条警告）。
-这样本机与网站之间的任何人都能读取并篡改所获取的内容。</translation>
-    </message>
-    <message>
-        <source>--%1 needs an address to download; without one the window opens, where only --cbz, --pdf, --epub, --cookies, --cookies-from-browser, --ca-certificate and --no-check-certificate apply</source>
-        <translation>--%1 需要一个要下载的地址；没有地址时会打开窗口，而窗口只接受 --cbz、--pdf、--epub、--cookies、--cookies-from-browser、--ca-certificate 和 --no-check-certificate</translation>
+        <source>Run COMMAND with /bin/sh after each issue that ends complete (and packed when asked): {} is the issue folder, {cbz}, {pdf}, {epub} the books, {title} the title, each its value as one word however it is quoted. A failure makes the status 1.</source>
+        <translation>每一期完整结束（需要时也已打包）后用 /bin/sh
+运行 COMMAND：{} 是期刊文件夹，{cbz}、{pdf}、{epub}
+是电子书，{title} 是标题；无论怎样加引号，每个都是
+它的值，作为一个词。失败会使状态变为 1。</translation>
     </message>
 </context>
 <context>
@@ -521,6 +526,14 @@ CA 证书：用于证书由你自己的 CA 签发的网站。</translation>
     <message>
         <source>%1 takes no value</source>
         <translation>%1 不接受值</translation>
+    </message>
+    <message>
+        <source>the configuration file &quot;%1&quot; (mode %2) belongs to another user (%3); it can run commands, so only a file of your own is read</source>
+        <translation>配置文件“%1”（权限 %2）属于另一个用户（%3）；它可以运行命令，因此只读取你自己的文件</translation>
+    </message>
+    <message>
+        <source>the configuration file &quot;%1&quot; may be changed by others (mode %2); it can run commands, so it is read only when no one else may write to it (chmod go-w)</source>
+        <translation>配置文件“%1”可被他人修改（权限 %2）；它可以运行命令，因此只在其他人都不能写入时才读取（chmod go-w）</translation>
     </message>
 </context>
 <context>

@@ -294,13 +294,6 @@ $XDG_CACHE_HOME/velmora-downloader/&lt;條目ID&gt;/index.html。
 過期時間；FILE 只讀不寫。用於只給已登入讀者的期刊。</translation>
     </message>
     <message>
-        <source>Run COMMAND with /bin/sh after each issue that ends complete (and packed when asked): {} is the issue folder, {cbz}, {pdf}, {epub} the books, {title} the title, each quoted for the shell. A failure makes the status 1.</source>
-        <translation>每一期完整結束（需要時也已打包）後用 /bin/sh
-執行 COMMAND：{} 是期刊資料夾，{cbz}、{pdf}、
-{epub} 是電子書，{title} 是標題，每個都為 shell
-加上引號。命令失敗時狀態為 1。</translation>
-    </message>
-    <message>
         <source>With --download-archive, stop the queue at the first address already in the archive (for lists with the newest issue first).</source>
         <translation>與 --download-archive 一起使用：在第一個已在存檔中的
 網址處停止佇列（用於最新一期排在最前的清單）。</translation>
@@ -403,6 +396,21 @@ Environment:
 </translation>
     </message>
     <message>
+        <source>Trust the CA certificates of the PEM FILE too, besides the system&apos;s, when checking HTTPS sites (reader page, layout query, tiles): for a site whose certificate comes from your own CA.</source>
+        <translation>檢查 HTTPS 網站（閱讀頁、頁面佈局查詢、圖塊）時，
+除系統的 CA 證書外，也信任 PEM 檔案 FILE 中的
+CA 證書：用於證書由你自己的 CA 簽發的網站。</translation>
+    </message>
+    <message>
+        <source>Do not check the certificates of HTTPS sites (a warning says so on every run). Anyone between here and the site can then read and change what is fetched.</source>
+        <translation>不檢查 HTTPS 網站的證書（每次執行都會有一條警告）。
+這樣本機與網站之間的任何人都能讀取並篡改所取得的內容。</translation>
+    </message>
+    <message>
+        <source>--%1 needs an address to download; without one the window opens, where only --cbz, --pdf, --epub, --cookies, --cookies-from-browser, --ca-certificate and --no-check-certificate apply</source>
+        <translation>--%1 需要一個要下載的網址；沒有網址時會開啟視窗，而視窗只接受 --cbz、--pdf、--epub、--cookies、--cookies-from-browser、--ca-certificate 和 --no-check-certificate</translation>
+    </message>
+    <message>
         <source>Configuration file:
   $XDG_CONFIG_HOME/velmora-downloader/config (else ~/.config/velmora-downloader/
   config) is read before the command line, whose options win; --config-location
@@ -439,9 +447,11 @@ HTTPS sites:
 After each issue:
   --exec &apos;cp {cbz} /media/reader/&apos; runs once an issue is complete (and packed when
   asked), through /bin/sh -c; {} is the issue folder, {cbz}, {pdf}, {epub} the
-  books and {title} the title, each put in quotes for the shell, so write them
-  unquoted. Its output goes to ours; a failure is reported, makes the status 1,
-  and the queue goes on.
+  books and {title} the title. Each is its value, as one word, bare or inside
+  &apos;...&apos; or &quot;...&quot;: the shell never reads it as commands. Scripts find the values
+  in VELMORA_FOLDER, VELMORA_CBZ, VELMORA_PDF, VELMORA_EPUB and VELMORA_TITLE. Its
+  output goes to ours; a failure is reported, makes the status 1, and the queue
+  goes on; Ctrl+C ends it and the program.
 </source>
         <translation>設定檔：
   $XDG_CONFIG_HOME/velmora-downloader/config（否則為 ~/.config/velmora-downloader/
@@ -476,24 +486,19 @@ HTTPS 網站：
 每一期之後：
   --exec &apos;cp {cbz} /media/reader/&apos; 在某一期完整（需要時也已打包）後透過
   /bin/sh -c 執行；{} 是期刊資料夾，{cbz}、{pdf}、{epub} 是電子書，{title}
-  是標題，每個都會為 shell 加上引號，所以寫時不要加引號。它的輸出併入本程式的
-  輸出；失敗會報告出來並使狀態變為 1，佇列繼續進行。
+  是標題。每個佔位符就是它的值，作為一個詞，不加引號或寫在 &apos;...&apos; 或 &quot;...&quot;
+  裡都可以：shell 絕不會把它當作命令讀取。指令碼可以在 VELMORA_FOLDER、
+  VELMORA_CBZ、VELMORA_PDF、VELMORA_EPUB 和 VELMORA_TITLE 中找到這些值。它的輸出
+  併入本程式的輸出；失敗會報告出來並使狀態變為 1，佇列繼續進行；Ctrl+C 會結束
+  它和本程式。
 </translation>
     </message>
     <message>
-        <source>Trust the CA certificates of the PEM FILE too, besides the system&apos;s, when checking HTTPS sites (reader page, layout query, tiles): for a site whose certificate comes from your own CA.</source>
-        <translation>檢查 HTTPS 網站（閱讀頁、頁面佈局查詢、圖塊）時，
-除系統的 CA 證書外，也信任 PEM 檔案 FILE 中的
-CA 證書：用於證書由你自己的 CA 簽發的網站。</translation>
-    </message>
-    <message>
-        <source>Do not check the certificates of HTTPS sites (a warning says so on every run). Anyone between here and the site can then read and change what is fetched.</source>
-        <translation>不檢查 HTTPS 網站的證書（每次執行都會有一條警告）。
-這樣本機與網站之間的任何人都能讀取並篡改所取得的內容。</translation>
-    </message>
-    <message>
-        <source>--%1 needs an address to download; without one the window opens, where only --cbz, --pdf, --epub, --cookies, --cookies-from-browser, --ca-certificate and --no-check-certificate apply</source>
-        <translation>--%1 需要一個要下載的網址；沒有網址時會開啟視窗，而視窗只接受 --cbz、--pdf、--epub、--cookies、--cookies-from-browser、--ca-certificate 和 --no-check-certificate</translation>
+        <source>Run COMMAND with /bin/sh after each issue that ends complete (and packed when asked): {} is the issue folder, {cbz}, {pdf}, {epub} the books, {title} the title, each its value as one word however it is quoted. A failure makes the status 1.</source>
+        <translation>每一期完整結束（需要時也已打包）後用 /bin/sh
+執行 COMMAND：{} 是期刊資料夾，{cbz}、{pdf}、{epub}
+是電子書，{title} 是標題；無論怎樣加引號，每個都是
+它的值，作為一個詞。失敗會使狀態變為 1。</translation>
     </message>
 </context>
 <context>
@@ -521,6 +526,14 @@ CA 證書：用於證書由你自己的 CA 簽發的網站。</translation>
     <message>
         <source>%1 takes no value</source>
         <translation>%1 不接受值</translation>
+    </message>
+    <message>
+        <source>the configuration file &quot;%1&quot; (mode %2) belongs to another user (%3); it can run commands, so only a file of your own is read</source>
+        <translation>設定檔「%1」（許可權 %2）屬於另一個使用者（%3）；它可以執行命令，因此只讀取你自己的檔案</translation>
+    </message>
+    <message>
+        <source>the configuration file &quot;%1&quot; may be changed by others (mode %2); it can run commands, so it is read only when no one else may write to it (chmod go-w)</source>
+        <translation>設定檔「%1」可被他人修改（許可權 %2）；它可以執行命令，因此只在其他人都不能寫入時才讀取（chmod go-w）</translation>
     </message>
 </context>
 <context>

@@ -78,7 +78,7 @@ QString PageFailure::text() const
         reason = tr("not a complete JPEG");
         break;
     case Kind::TooLarge:
-        return tr("image too large (%1×%2)").arg(width).arg(height);
+        return tr("image too large (%1×%2)").arg(QString::number(width), QString::number(height));
     case Kind::Connection:
         reason = tr("connection failed: %1").arg(what);
         break;
@@ -123,7 +123,7 @@ QStringList MissingPageLines(const QList<int> &missing, const std::map<int, Page
         const QString reason = found == failures.end()
                                    ? PageFailure::tr("no tile of it failed; it could not be stitched")
                                    : found->second.text();
-        lines << PageFailure::tr("page %1: %2").arg(missing[i]).arg(reason);
+        lines << PageFailure::tr("page %1: %2").arg(QString::number(missing[i]), reason);
     }
     if (missing.size() > ListedPages)
         lines << PageFailure::tr("and %1 more pages").arg(missing.size() - ListedPages);

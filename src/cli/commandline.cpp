@@ -118,9 +118,11 @@ const char *const ConfigEpilogue = QT_TRANSLATE_NOOP(
     "After each issue:\n"
     "  --exec 'cp {cbz} /media/reader/' runs once an issue is complete (and packed when\n"
     "  asked), through /bin/sh -c; {} is the issue folder, {cbz}, {pdf}, {epub} the\n"
-    "  books and {title} the title, each put in quotes for the shell, so write them\n"
-    "  unquoted. Its output goes to ours; a failure is reported, makes the status 1,\n"
-    "  and the queue goes on.\n");
+    "  books and {title} the title. Each is its value, as one word, bare or inside\n"
+    "  '...' or \"...\": the shell never reads it as commands. Scripts find the values\n"
+    "  in VELMORA_FOLDER, VELMORA_CBZ, VELMORA_PDF, VELMORA_EPUB and VELMORA_TITLE. Its\n"
+    "  output goes to ours; a failure is reported, makes the status 1, and the queue\n"
+    "  goes on; Ctrl+C ends it and the program.\n");
 
 // The words QCommandLineParser itself writes into the help and its errors; translated
 // with ours, so a Chinese command line has no English headings.
@@ -217,7 +219,8 @@ CommandLine::CommandLine()
     , m_exec(QStringLiteral("exec"),
              tr("Run COMMAND with /bin/sh after each issue that ends complete (and packed "
                 "when asked): {} is the issue folder, {cbz}, {pdf}, {epub} the books, "
-                "{title} the title, each quoted for the shell. A failure makes the status 1."),
+                "{title} the title, each its value as one word however it is quoted. A failure "
+                "makes the status 1."),
              QStringLiteral("COMMAND"))
     , m_breakOnExisting(QStringLiteral("break-on-existing"),
                         tr("With --download-archive, stop the queue at the first address "
@@ -302,8 +305,7 @@ CommandLine::Mode CommandLine::parse(const QStringList &givenArguments)
         return Mode::Error;
     if (m_options.first && m_options.last && *m_options.first > *m_options.last) {
         m_error = tr("--first %1 lies after --last %2: the range is empty")
-                      .arg(*m_options.first)
-                      .arg(*m_options.last);
+                      .arg(QString::number(*m_options.first), QString::number(*m_options.last));
         return Mode::Error;
     }
 

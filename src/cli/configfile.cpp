@@ -1,5 +1,11 @@
 #include "cli/configfile.h"
 
+#include <vector>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QCommandLineParser>
 #include <QDir>
@@ -27,6 +33,17 @@ QString unquoted(QString value)
     return value;
 }
 
+// The name of user `uid`, or the number when it has none.
+QString ownerName(uid_t uid)
+{
+    std::vector<char> buffer(16384);
+    passwd entry {};
+    passwd *found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
+
 } // namespace
 
 QString ConfigFile::defaultPath()
@@ -48,6 +65,26 @@ bool ConfigFile::read(const QString &path, const QList<QCommandLineOption> &allo
                     .arg(path, QFileInfo(path).isDir() ? tr("it is a folder") : file.errorString());
         return false;
     }
+    // The file can run commands (--exec): only the user's own, which no one else may
+    // change, is read, as ssh does with its own.
+    struct stat info {};
+    if (::fstat(file.handle(), &info) != 0) {
+        error = tr("cannot read the configuration file \"%1\": %2").arg(path, file.errorString());
+        return false;
+    }
+    const QString mode = QStringLiteral("%1").arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    if (info.st_uid != ::geteuid()) {
+        error = tr("the configuration file \"%1\" (mode %2) belongs to another user (%3); it can run "
+                   "commands, so only a file of your own is read")
+                    .arg(path, mode, ownerName(info.st_uid));
+        return false;
+    }
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        error = tr("the configuration file \"%1\" may be changed by others (mode %2); it can run "
+                   "commands, so it is read only when no one else may write to it (chmod go-w)")
+                    .arg(path, mode);
+        return false;
+    }
     if (file.size() > MaxConfigBytes) {
         error = tr("the configuration file \"%1\" is larger than 1 MiB").arg(path);
         return false;
@@ -58,7 +95,7 @@ bool ConfigFile::read(const QString &path, const QList<QCommandLineOption> &allo
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         const auto lineError = [&](const QString &why) {
-            error = tr("configuration file \"%1\", line %2: %3").arg(path).arg(i + 1).arg(why);
+            error = tr("configuration file \"%1\", line %2: %3").arg(path, QString::number(i + 1), why);
             return false;
         };
         if (!line.startsWith(QLatin1Char('-')))

@@ -24,7 +24,9 @@ public:
     // "-o VALUE" or the option alone; the value is the rest of the line, one pair of
     // quotes around it taken off and a leading ~/ standing for the home folder. A missing
     // file is no error unless `required`. On a line that is no such option, or a file
-    // that cannot be read, returns false with `error` naming the file and the line.
+    // that cannot be read, returns false with `error` naming the file and the line. The
+    // file can run commands (--exec), so one that another user owns, or that group or
+    // others may write to, is refused likewise, `error` naming it and its mode.
     static bool read(const QString &path, const QList<QCommandLineOption> &allowed, bool required,
                      QStringList &arguments, QString &error);
 };

@@ -67,8 +67,7 @@ QString CookieFile::check(const QString &path)
         return tr("cannot read the cookie file \"%1\": %2").arg(path, file.errorString());
     if (file.size() > MaxCookieFileBytes)
         return tr("the cookie file \"%1\" is larger than %2 MiB: not a cookie file")
-            .arg(path)
-            .arg(MaxCookieFileBytes >> 20);
+            .arg(path, QString::number(MaxCookieFileBytes >> 20));
     const QByteArray text = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return tr("cannot read the cookie file \"%1\": %2").arg(path, file.errorString());
@@ -86,7 +85,7 @@ QString CookieFile::check(const QString &path)
             continue;
         QString problem = line.contains('\0') ? tr("the line holds a NUL byte") : lineProblem(line);
         if (!problem.isEmpty())
-            return tr("cookie file \"%1\", line %2: not a cookie line: %3").arg(path).arg(i + 1).arg(problem);
+            return tr("cookie file \"%1\", line %2: not a cookie line: %3").arg(path, QString::number(i + 1), problem);
     }
     return {};
 }

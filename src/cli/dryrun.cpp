@@ -14,7 +14,7 @@ QString DryRun::report(const AppState &state, const CliOptions &options, int pag
     // with one substitution: a title holding "%1" is printed as it is.
     const auto shown = [](const std::string &text) { return QString::fromStdString(EscapeForTerminal(text)); };
     const QString folder = shown(state.SaveDir);
-    QString pages = tr("pages %1 to %2").arg(probeFirst ? 1 : first).arg(probeLast ? pageCount - 1 : last);
+    QString pages = tr("pages %1 to %2").arg(QString::number(probeFirst ? 1 : first), QString::number(probeLast ? pageCount - 1 : last));
     if (probeFirst && probeLast)
         pages += tr(", and page 0 and page %1 if the site serves them").arg(pageCount);
     else if (probeFirst)

@@ -11,16 +11,17 @@
 
 #include "app/errormessage.h"
 #include "cli/cliview.h"
+#include "cli/progressline.h"
 #include "cli/queuefiles.h"
 #include "cli/stopsignal.h"
 #include "core/http.h"
-#include "cli/progressline.h"
 
 namespace velmora {
 
 HeadlessRun::HeadlessRun(CliOptions options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
+    , m_archive(m_options.archiveFile)
 {
 }
 
@@ -41,14 +42,21 @@ int HeadlessRun::exec()
     // Every request of the run, reader pages included, through the proxy given.
     SetFixedProxy(m_options.proxyUrl.toStdString());
     SetCookieFile(m_options.cookieFile.toStdString());
-#include <QFile>
+    SetCookieLines(m_options.browserCookies);
+    try {
+        SetTlsTrust(m_options.checkCertificates, QFile::encodeName(m_options.caCertificate).toStdString());
+    } catch (const std::exception &e) {
+        // The file was read a moment ago, when the command line was checked.
+        writeStderr(QStringLiteral("velmora-downloader: ") + terminalSafe(ErrorMessage(e)) + QLatin1Char('\n'));
+        return ExitUsage;
+    }
 
     int status = ExitComplete;
     bool followUpFailed = false;
     for (const QString &address : std::as_const(m_options.addresses)) {
         // The issue before is over: its threads have ended and nothing of it is shown again.
         m_issue.reset();
-        m_issue = std::make_unique<IssueRun>(m_options, address);
+        m_issue = std::make_unique<IssueRun>(m_options, m_archive, address);
         const int issueStatus = m_issue->exec();
         if (issueStatus == ExitStopped || StopSignal::flag())
             exitStopped();

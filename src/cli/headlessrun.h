@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "cli/commandline.h"
+#include "cli/downloadarchive.h"
 #include "cli/issuerun.h"
 
 namespace velmora {
@@ -33,6 +34,7 @@ private:
     [[noreturn]] void exitStopped();
 
     CliOptions m_options;
+    DownloadArchive m_archive;      // --download-archive, read once for the whole run
     // The address being worked on; the one before is freed when the next one starts.
     std::unique_ptr<IssueRun> m_issue;
 };

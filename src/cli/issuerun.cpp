@@ -52,9 +52,10 @@ bool stopped()
 
 } // namespace
 
-IssueRun::IssueRun(const CliOptions &options, const QString &address, QObject *parent)
+IssueRun::IssueRun(const CliOptions &options, DownloadArchive &archive, const QString &address, QObject *parent)
     : QObject(parent)
     , m_options(options)
+    , m_archive(archive)
     , m_address(address)
     , m_view(options.systemProxy)
     , m_progress(ProgressLine::styleFor(options.quiet))
@@ -164,7 +165,7 @@ void IssueRun::wireView()
 
 IssueRun::StageEnd IssueRun::checkArchive()
 {
-    if (m_options.archiveFile.isEmpty() || !ArchiveHolds(m_options.archiveFile, m_itemId))
+    if (!m_archive.holds(m_itemId))
         return {};
     m_progress.note(tr("item %1 is in the download archive; skipped").arg(m_itemId));
     if (m_options.breakOnExisting) {
@@ -179,7 +180,7 @@ IssueRun::StageEnd IssueRun::initialise()
 {
     // The reader page is a working copy: it goes to the cache, not among the issues.
     const QString cacheDir = ReaderCacheFolder(m_itemId);
-    if (!QDir().mkpath(cacheDir))
+    if (!MakeReaderCacheFolder(cacheDir))
         return fail(ExitUsage, tr("cannot create the cache folder \"%1\"").arg(cacheDir));
     m_state.ReaderPageFile = (cacheDir + QStringLiteral("/index.html")).toStdString();
     m_state.DryRun = m_options.simulate;
@@ -487,9 +488,10 @@ void IssueRun::followUp()
         return;
     const ExecCommand::Values values =
         ExecCommand::forIssue(m_state.SaveDir, m_books, m_title.isEmpty() ? m_name : m_title);
-    const QString failure = ExecCommand::run(ExecCommand::expand(m_options.execCommand, values));
-    if (!failure.isEmpty() && !stopped()) {
-        m_progress.error(m_name + QStringLiteral(": ") + tr("the --exec command failed: %1").arg(failure));
+    // A stop ends the command and what it started; exec() then ends the address.
+    const ExecCommand::Outcome outcome = ExecCommand::run(m_options.execCommand, values, &StopSignal::flag());
+    if (!outcome.succeeded() && !outcome.stopped() && !stopped()) {
+        m_progress.error(m_name + QStringLiteral(": ") + tr("the --exec command failed: %1").arg(outcome.reason));
         m_followUpFailed = true;
     }
 }

@@ -16,6 +16,7 @@
 #include "app/appstate.h"
 #include "cli/cliview.h"
 #include "cli/commandline.h"
+#include "cli/downloadarchive.h"
 #include "cli/issuetimings.h"
 #include "cli/pageprobe.h"
 #include "cli/progressline.h"
@@ -36,7 +37,9 @@ class IssueRun : public QObject
 public:
     enum class Stage { ArchiveCheck, Initialise, Range, Download, Packing, Records, FollowUp, Over };
 
-    IssueRun(const CliOptions &options, const QString &address, QObject *parent = nullptr);
+    // `archive` is the run's --download-archive, which outlives this object.
+    IssueRun(const CliOptions &options, DownloadArchive &archive, const QString &address,
+             QObject *parent = nullptr);
     // Stops whatever of the issue is still under way and waits for it.
     ~IssueRun() override;
 
@@ -86,6 +89,7 @@ private:
     void countPagesDone();
 
     const CliOptions &m_options;
+    DownloadArchive &m_archive;
     QString m_address;
     Stage m_stage = Stage::ArchiveCheck;
     QString m_reason;

@@ -41,14 +41,18 @@ bool isWide(char32_t c)
            || (c >= 0x20000 && c <= 0x3FFFD);
 }
 
+// `value` (0 to 59) with two digits.
+QString twoDigits(long long value)
+{
+    return QString::number(value).rightJustified(2, QLatin1Char('0'));
+}
+
 QString duration(long long seconds)
 {
     if (seconds >= 3600)
-        return QStringLiteral("%1:%2:%3")
-            .arg(seconds / 3600)
-            .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-            .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+        return QStringLiteral("%1:%2:%3").arg(QString::number(seconds / 3600), twoDigits(seconds / 60 % 60),
+                                              twoDigits(seconds % 60));
+    return QStringLiteral("%1:%2").arg(QString::number(seconds / 60), twoDigits(seconds % 60));
 }
 
 } // namespace
@@ -134,9 +138,11 @@ void ProgressLine::stage(const QString &shown)
         // "2/3" alone read as a page missing while the third was only waiting for its join.
         if (m_pages > 0 && m_tilesPresent >= 0)
             line += QLatin1Char(' ')
-                    + tr("(%1/%2 pages fetched, %3 joined)").arg(m_pagesFetched).arg(m_pages).arg(m_pagesDone);
+                    + tr("(%1/%2 pages fetched, %3 joined)")
+                          .arg(QString::number(m_pagesFetched), QString::number(m_pages), QString::number(m_pagesDone));
         else if (m_pages > 0)
-            line += QLatin1Char(' ') + tr("(%1/%2 pages joined)").arg(m_pagesDone).arg(m_pages);
+            line += QLatin1Char(' ')
+                    + tr("(%1/%2 pages joined)").arg(QString::number(m_pagesDone), QString::number(m_pages));
         writeStderr(line + QLatin1Char('\n'));
     }
     draw();
@@ -193,9 +199,10 @@ QString ProgressLine::liveText(int columns) const
         figures += QStringLiteral("  ") + m_stage;
     if (m_pages > 0 && m_tilesPresent >= 0 && m_pagesDone < m_pages)
         figures += QStringLiteral("  ")
-                   + tr("%1 fetched, %2 stitched of %3 pages").arg(m_pagesFetched).arg(m_pagesDone).arg(m_pages);
+                   + tr("%1 fetched, %2 stitched of %3 pages")
+                         .arg(QString::number(m_pagesFetched), QString::number(m_pagesDone), QString::number(m_pages));
     else if (m_pages > 0)
-        figures += QStringLiteral("  ") + tr("%1/%2 pages").arg(m_pagesDone).arg(m_pages);
+        figures += QStringLiteral("  ") + tr("%1/%2 pages").arg(QString::number(m_pagesDone), QString::number(m_pages));
     if (m_tiles > 0)
         figures += QStringLiteral("  ") + tr("%1 tiles").arg(m_tiles);
     if (m_pages > 0 && m_pagesDone == m_pages) {

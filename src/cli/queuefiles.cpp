@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -17,55 +19,113 @@
 
 namespace velmora {
 
-bool ArchiveHolds(const QString &file, const QString &itemId)
+namespace {
+
+// An open descriptor; closed when it goes.
+struct Descriptor
 {
-    QFile in(file);
-    if (itemId.isEmpty() || !in.open(QIODevice::ReadOnly))
-        return false;
-    // As ArchiveEntry wrote it.
-    const QByteArray id = RecordText(itemId).toUtf8();
-    while (!in.atEnd()) {
-        const QByteArray line = in.readLine().trimmed();
-        const qsizetype end = line.indexOf(' ');
-        if ((end < 0 ? line : line.left(end)) == id)
-            return true;
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
     }
-    return false;
+};
+
+// Opens `path` for appending, created when missing (`created` says so). Read access too
+// when it can, to see how the file ends. -1 with errno set when it cannot.
+int openForAppend(const QByteArray &path, bool &created)
+{
+    created = false;
+    for (const int access : {O_RDWR, O_WRONLY}) {
+        int fd = ::open(path.constData(), access | O_APPEND | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(path.constData(), access | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            created = fd >= 0;
+            if (fd < 0 && errno == EEXIST) // made by another run meanwhile
+                fd = ::open(path.constData(), access | O_APPEND | O_CLOEXEC);
+        }
+        if (fd >= 0 || errno != EACCES)
+            return fd;
+    }
+    return -1;
 }
+
+// Whether the file open as `fd`, of `size` bytes, ends inside a line; false when that
+// cannot be read (a file open for writing only).
+bool endsInsideLine(int fd, off_t size)
+{
+    char last = '\n';
+    return size > 0 && ::pread(fd, &last, 1, size - 1) == 1 && last != '\n';
+}
+
+// Writes all of `data` to `fd`; 0 or the errno of the write that failed.
+int writeAll(int fd, const QByteArray &data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t written =
+            ::write(fd, data.constData() + done, static_cast<std::size_t>(data.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return errno;
+        if (written == 0)
+            return EIO;
+        done += written;
+    }
+    return 0;
+}
+
+QString systemReason(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+} // namespace
 
 QString AppendLines(const QString &file, const QByteArray &text)
 {
     const QByteArray path = QFile::encodeName(file);
-    int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
     bool created = false;
-    if (fd < 0 && errno == ENOENT) {
-        fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        created = fd >= 0;
-        if (fd < 0 && errno == EEXIST) // made by another run meanwhile
-            fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    Descriptor out;
+    out.fd = openForAppend(path, created);
+    if (out.fd < 0)
+        return systemReason(errno);
+    // Runs of this program that append to the same file take turns, so that the size
+    // noted below is where this append starts. A file system without locks still gets
+    // the append, with no one to take turns with there.
+    while (::flock(out.fd, LOCK_EX) != 0 && errno == EINTR) {
     }
-    if (fd < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    QString failure;
-    ssize_t written = 0;
-    do {
-        written = ::write(fd, text.constData(), static_cast<std::size_t>(text.size()));
-    } while (written < 0 && errno == EINTR);
-    if (written != text.size())
-        failure = QString::fromLocal8Bit(std::strerror(written < 0 ? errno : ENOSPC));
-    else if (::fsync(fd) != 0)
-        failure = QString::fromLocal8Bit(std::strerror(errno));
-    if (::close(fd) != 0 && failure.isEmpty())
-        failure = QString::fromLocal8Bit(std::strerror(errno));
-    if (created && failure.isEmpty()) {
+    struct stat before {};
+    if (::fstat(out.fd, &before) != 0)
+        return systemReason(errno);
+    // A line left unfinished (by another program, or a crash) ends before this one, so
+    // the two never read as one record.
+    const QByteArray record = endsInsideLine(out.fd, before.st_size) ? '\n' + text : text;
+    int err = writeAll(out.fd, record);
+    if (err == 0 && ::fsync(out.fd) != 0)
+        err = errno;
+    if (err != 0) {
+        // Whole or absent: what was written of it goes again.
+        while (::ftruncate(out.fd, before.st_size) != 0 && errno == EINTR) {
+        }
+        ::fsync(out.fd);
+        return systemReason(err);
+    }
+    const int fd = out.fd;
+    out.fd = -1;
+    if (::close(fd) != 0)
+        return systemReason(errno);
+    if (created) {
         // A new file is only there once its folder says so.
         try {
             SyncFolder(QFile::encodeName(QFileInfo(file).absolutePath()).toStdString());
         } catch (const std::exception &e) {
-            failure = QString::fromStdString(e.what());
+            return QString::fromStdString(e.what());
         }
     }
-    return failure;
+    return {};
 }
 
 namespace {

@@ -7,17 +7,16 @@
 
 namespace velmora {
 
-// The files that let a queue run unattended: the download archive and the error file.
-// Lines are appended with one write in append mode and flushed to disk, so runs sharing
-// a file never tear each other's lines.
-
-// Whether the archive FILE lists `itemId` as the first word of a line. A missing file
-// lists nothing.
-bool ArchiveHolds(const QString &file, const QString &itemId);
+// The files that let a queue run unattended: the download archive (see DownloadArchive)
+// and the error file. A record is one line; a line is a record only once its newline is
+// there, so a line cut short is never read as one.
 
 // Appends `text` (whole lines) to `file`, created when missing, and syncs it; a file it
-// creates has its folder synced too. Returns an empty string, or the system's reason it
-// could not.
+// creates has its folder synced too. The lines are there whole or not at all: an append
+// that cannot be finished (a full disk, a file size limit) is cut off again, back to the
+// size before it. A file that ends inside a line gets a newline before `text`. Runs of
+// this program appending to one file take turns (flock). Returns an empty string, or the
+// system's reason for the step that failed (the errno of the failed write).
 QString AppendLines(const QString &file, const QByteArray &text);
 
 // Appends the archive's `entry` for the issue in `issueFolder` once that folder and its

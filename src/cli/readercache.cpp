@@ -1,7 +1,11 @@
 #include "cli/readercache.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include "core/leftovers.h"
 
 namespace velmora {
 
@@ -11,6 +15,14 @@ QString ReaderCacheFolder(const QString &itemId)
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
         + QStringLiteral("/velmora-downloader/")
         + (plainId.match(itemId).hasMatch() ? itemId : QStringLiteral("other"));
+}
+
+bool MakeReaderCacheFolder(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    RemoveOrphanedTemporaryFiles(QFile::encodeName(folder).toStdString());
+    return true;
 }
 
 } // namespace velmora

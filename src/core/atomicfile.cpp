@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -32,8 +33,6 @@ const mode_t processUmask = [] {
     return mask;
 }();
 
-constexpr std::size_t RandomLetters = 6; // the XXXXXX of mkstemp
-
 // Attempts at a locked temporary file, against a clean-up that takes a new file's lock
 // before its writer does.
 constexpr int LockAttempts = 100;
@@ -54,17 +53,15 @@ bool locksUnsupported(int err)
     return err == ENOLCK || err == EINVAL || err == EOPNOTSUPP;
 }
 
-// Creates "<folder>.velmora-XXXXXX<separator><name>" for `target`, locked; its descriptor
-// and name go to `fd` and `temp`. A clean-up may take the new file's lock and remove it
+// Creates the locked temporary file for `target` (TemporaryPath); its descriptor and
+// name go to `fd` and `temp`. A clean-up may take the new file's lock and remove it
 // before this takes it: then the name no longer leads to the locked file, and another is
 // made. Returns 0 or an errno.
-int createLocked(const std::string &target, char separator, int &fd, std::string &temp)
+int createLocked(const std::string &target, int &fd, std::string &temp)
 {
-    const auto [folder, name] = splitPath(target);
-    const std::string suffix = separator + name;
     for (int attempt = 0; attempt < LockAttempts; ++attempt) {
-        temp = folder + std::string(TemporaryNamePrefix) + std::string(RandomLetters, 'X') + suffix;
-        fd = ::mkostemps(temp.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+        temp = TemporaryPath(target, TemporaryKind::Locked);
+        fd = ::mkostemps(temp.data(), static_cast<int>(TemporarySuffixLength(target)), O_CLOEXEC);
         if (fd < 0)
             return errno;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -76,9 +73,7 @@ int createLocked(const std::string &target, char separator, int &fd, std::string
                 return err;
             continue; // a clean-up holds it and is removing it
         }
-        struct stat held {}, named {};
-        if (::fstat(fd, &held) == 0 && ::lstat(temp.c_str(), &named) == 0 && held.st_dev == named.st_dev
-            && held.st_ino == named.st_ino)
+        if (StillNamed(fd, temp))
             return 0;
         ::close(fd);
     }
@@ -123,7 +118,7 @@ void AtomicFile::fail(const std::string &path, int err)
 AtomicFile::AtomicFile(std::string path)
     : m_path(std::move(path))
 {
-    if (const int err = createLocked(m_path, '.', m_fd, m_temp))
+    if (const int err = createLocked(m_path, m_fd, m_temp))
         fail(m_path, err);
 }
 
@@ -250,11 +245,12 @@ void WriteFileAtomically(const std::string &path, std::string_view data, Durabil
 PendingFile::PendingFile(std::string target)
     : m_target(std::move(target))
 {
-    if (const int err = createLocked(m_target, '.', m_lockFd, m_lockPath))
+    if (const int err = createLocked(m_target, m_lockFd, m_lockPath))
         AtomicFile::fail(m_target, err);
     // The same random letters with '+': a name no other writer has while the locked one exists.
-    m_temp = m_lockPath;
-    m_temp[m_temp.size() - splitPath(m_target).second.size() - 1] = '+';
+    const std::string lockName = splitPath(m_lockPath).second;
+    const std::optional<TemporaryName> locked = ParseTemporaryName(lockName);
+    m_temp = TemporaryPath(m_target, TemporaryKind::StandIn, locked ? locked->letters : std::string_view());
     int fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) {
         // Left by a writer that was killed after its locked file was cleaned up.

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/temporaryname.h"
+
 namespace velmora {
 
 // Whether a file put in place must be on the disk before that counts as done: Flushed
@@ -18,20 +20,6 @@ enum class Durability { Ordinary, Flushed };
 void WriteFileAtomically(const std::string &path, std::string_view data,
                          Durability durability = Durability::Ordinary);
 
-// Temporary files are named ".velmora-XXXXXX.<target name>" (XXXXXX: six random letters
-// or digits), a hidden name no title and no ordinary file of the user has by accident. The
-// writer holds an advisory lock (flock) on its temporary file for the file's whole life,
-// so the file itself says whether its writer is still at work, in whatever process, pid
-// namespace or container on this machine it runs; see RemoveOrphanedTemporaryFiles.
-// A file given to a library that writes through a temporary file of its own (PendingFile)
-// is named ".velmora-XXXXXX+<target name>", beside the locked ".velmora-XXXXXX.<target name>"
-// that stands for it; the library's own name adds ".XXXXXX" to it.
-inline constexpr std::string_view TemporaryNamePrefix = ".velmora-";
-
-// The most bytes any temporary name adds to its target's name: the prefix, the random
-// letters and their separator, and the ZIP library's ".XXXXXX".
-inline constexpr std::size_t TemporaryNameExtra = TemporaryNamePrefix.size() + 6 + 1 + 7;
-
 // Syncs `folder` itself to the disk, so that the entries made or renamed in it are there.
 // A file system that cannot sync a folder at all has nothing to lose. Throws DiskError
 // naming the folder and the system's reason.
@@ -43,7 +31,7 @@ std::string ReadWholeFile(const std::string &path);
 // A file written piece by piece under a temporary name in the folder of `path` and
 // put in place by commit(); until then `path` is untouched, and a file that is never
 // committed is removed when the object goes. The temporary file is locked while it
-// exists (see TemporaryNamePrefix). Every failure throws DiskError naming
+// exists (see TemporaryNamePrefix in temporaryname.h). Every failure throws DiskError naming
 // `path` and the system's reason (its code() is the errno). Move-only.
 class AtomicFile
 {
@@ -87,7 +75,7 @@ private:
 class PendingFile
 {
 public:
-    // Creates the temporary files beside the target (see TemporaryNamePrefix). Throws
+    // Creates the temporary files beside the target (see TemporaryNamePrefix in temporaryname.h). Throws
     // DiskError naming the target on failure.
     explicit PendingFile(std::string target);
     ~PendingFile();

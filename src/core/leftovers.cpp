@@ -1,6 +1,7 @@
 #include "core/leftovers.h"
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <filesystem>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "core/atomicfile.h"
 #include "core/naming.h"
+#include "core/temporaryname.h"
 
 namespace velmora {
 
@@ -43,28 +45,6 @@ bool isTileName(std::string_view name, std::string_view &page)
     return false;
 }
 
-constexpr std::size_t RandomLetters = 6;
-
-bool isRandomLetter(char c)
-{
-    return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// The separator of a temporary file's name, '.' (the locked file) or '+' (the file it
-// stands for); 0 for a name of any other shape.
-char temporaryKind(std::string_view name)
-{
-    const std::size_t separator = TemporaryNamePrefix.size() + RandomLetters;
-    if (name.size() <= separator + 1 || !name.starts_with(TemporaryNamePrefix))
-        return 0;
-    for (std::size_t i = TemporaryNamePrefix.size(); i < separator; ++i) {
-        if (!isRandomLetter(name[i]))
-            return 0;
-    }
-    const char kind = name[separator];
-    return kind == '.' || kind == '+' ? kind : 0;
-}
-
 // An open descriptor; closed when it goes.
 struct Descriptor
 {
@@ -90,21 +70,13 @@ int openOwnFile(const std::string &path)
     return fd;
 }
 
-// Whether the file open as `fd` still has the name `path`.
-bool stillNamed(int fd, const std::string &path)
-{
-    struct stat held {}, named {};
-    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev
-           && held.st_ino == named.st_ino;
-}
-
 // Takes the lock of the locked temporary file `path` when no writer holds it; false when
 // one does, when the file is no regular file of this user, or when the file system has
 // no locks (then nothing proves its writer gone).
 bool takeLock(const std::string &path, Descriptor &lock)
 {
     lock.fd = openOwnFile(path);
-    return lock.fd >= 0 && ::flock(lock.fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(lock.fd, path);
+    return lock.fd >= 0 && ::flock(lock.fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(lock.fd, path);
 }
 
 } // namespace
@@ -119,10 +91,10 @@ int RemoveOrphanedTemporaryFiles(const std::string &folder) noexcept
         for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
              it.increment(error)) {
             const std::string name = it->path().filename().string();
-            const char kind = temporaryKind(name);
-            if (kind == '.')
+            const std::optional<TemporaryName> temporary = ParseTemporaryName(name);
+            if (temporary && temporary->kind == TemporaryKind::Locked)
                 locked.push_back(name);
-            else if (kind == '+')
+            else if (temporary)
                 standIns.push_back(name);
         }
         const auto pathOf = [&](const std::string &name) { return (dir / name).string(); };
@@ -131,13 +103,7 @@ int RemoveOrphanedTemporaryFiles(const std::string &folder) noexcept
         // the same letters stands for it while its writer is at work. It is looked up by
         // name, not in the listing, which may miss a file made while it is read.
         for (const std::string &name : standIns) {
-            std::string token = name;
-            token[TemporaryNamePrefix.size() + RandomLetters] = '.';
-            std::vector<std::string> tokens{token};
-            constexpr std::size_t ZipLetters = 7; // ".XXXXXX"
-            if (token.size() > TemporaryNamePrefix.size() + RandomLetters + 1 + ZipLetters
-                && token[token.size() - ZipLetters] == '.')
-                tokens.push_back(token.substr(0, token.size() - ZipLetters));
+            const std::vector<std::string> tokens = LockedNamesFor(*ParseTemporaryName(name));
             bool writerGone = true;
             for (const std::string &candidate : tokens) {
                 struct stat info {};
@@ -147,7 +113,7 @@ int RemoveOrphanedTemporaryFiles(const std::string &folder) noexcept
             }
             Descriptor file;
             file.fd = openOwnFile(pathOf(name));
-            if (writerGone && file.fd >= 0 && stillNamed(file.fd, pathOf(name))
+            if (writerGone && file.fd >= 0 && StillNamed(file.fd, pathOf(name))
                 && ::unlink(pathOf(name).c_str()) == 0)
                 ++removed;
         }

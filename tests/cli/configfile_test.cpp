@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <string>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -32,6 +35,8 @@ struct ConfigHome
     {
         std::filesystem::create_directories(home.file("velmora-downloader"));
         velmora::WriteFileAtomically(file(), text);
+        // Whatever the umask: a file others may write to is refused.
+        ::chmod(file().c_str(), 0600);
     }
     std::string file() const { return home.file("velmora-downloader/config"); }
 
@@ -44,6 +49,7 @@ TEST(ConfigFile, ItsOptionsComeFirstAndTheCommandLineWins)
     TempDir dir;
     const std::string other = dir.file("other-config");
     velmora::WriteFileAtomically(other, "--pdf\n");
+    ::chmod(other.c_str(), 0600);
     const std::string cookies = dir.file("cookies.txt");
     velmora::WriteFileAtomically(cookies, "127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\tabc\n");
     ::chmod(cookies.c_str(), 0600);
@@ -177,6 +183,124 @@ TEST(ConfigFile, ABadLineIsAUsageErrorNamingTheFileAndLine)
     const ScopedEnv empty("XDG_CONFIG_HOME", dir.path());
     CommandLine none;
     EXPECT_EQ(none.parse({QStringLiteral("velmora-downloader"), Address}), CommandLine::Mode::Headless);
+}
+
+TEST(ConfigFile, PathsAndLinesAreWrittenOnceIntoTheMessage)
+{
+    // Folders whose names hold what QString::arg reads as markers.
+    TempDir dir;
+    const std::string home = dir.file("a%2b%3c");
+    std::filesystem::create_directories(home + "/velmora-downloader");
+    const std::string config = home + "/velmora-downloader/config";
+    velmora::WriteFileAtomically(config, "--no-such-option\n");
+    ::chmod(config.c_str(), 0600);
+    const std::string cookies = dir.file("c%2.txt");
+    velmora::WriteFileAtomically(cookies, "127.0.0.1 FALSE / FALSE 0 session %1\n");
+    ::chmod(cookies.c_str(), 0600);
+    const std::string large = dir.file("c%2-large.txt");
+    velmora::WriteFileAtomically(large, std::string(17 * 1024 * 1024, '#'));
+    ::chmod(large.c_str(), 0600);
+    struct Row
+    {
+        const char *name;
+        QStringList arguments;
+        QString message;
+    };
+    const ScopedEnv env("XDG_CONFIG_HOME", home);
+    const QString c = QString::fromStdString(config);
+    const Row rows[] = {
+        {"a bad configuration line", {Address},
+         QStringLiteral("configuration file \"") + c + QStringLiteral("\", line 1: Unknown option 'no-such-option'.")},
+        {"a bad cookie line",
+         {QStringLiteral("--ignore-config"), QStringLiteral("--cookies"), QString::fromStdString(cookies), Address},
+         QStringLiteral("cookie file \"") + QString::fromStdString(cookies) + QStringLiteral("\", line 1: not a cookie line")},
+        {"a cookie file too large",
+         {QStringLiteral("--ignore-config"), QStringLiteral("--cookies"), QString::fromStdString(large), Address},
+         QStringLiteral("the cookie file \"") + QString::fromStdString(large) + QStringLiteral("\" is larger than ")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        CommandLine commandLine;
+        ASSERT_EQ(commandLine.parse(QStringList{QStringLiteral("velmora-downloader")} + row.arguments),
+                  CommandLine::Mode::Error);
+        EXPECT_TRUE(commandLine.errorText().startsWith(row.message)) << commandLine.errorText().toStdString();
+    }
+}
+
+TEST(ConfigFile, OnlyAFileOfTheUsersOwnThatNoOneElseMayChangeIsRead)
+{
+    struct Row
+    {
+        mode_t mode;
+        bool read;
+    };
+    const Row rows[] = {
+        {0600, true}, {0400, true}, {0644, true}, {0604, true}, {0700, true},
+        {0620, false}, {0602, false}, {0664, false}, {0646, false}, {0666, false}, {0622, false}, {0777, false},
+    };
+    for (const bool named : {false, true}) {
+        for (const Row &row : rows) {
+            const QString mode = QStringLiteral("%1").arg(row.mode, 4, 8, QLatin1Char('0'));
+            SCOPED_TRACE((named ? "--config-location, mode " : "the default file, mode ") + mode.toStdString());
+            const ConfigHome config("--exec touch /nonexistent/INJECTED\n");
+            ASSERT_EQ(::chmod(config.file().c_str(), row.mode), 0);
+            const QString path = QString::fromStdString(config.file());
+            QStringList arguments{QStringLiteral("velmora-downloader"), Address};
+            if (named)
+                arguments.insert(1, QStringLiteral("--config-location=") + path);
+            CommandLine commandLine;
+            const CommandLine::Mode parsed = commandLine.parse(arguments);
+            if (row.read) {
+                EXPECT_EQ(parsed, CommandLine::Mode::Headless) << commandLine.errorText().toStdString();
+                EXPECT_EQ(commandLine.options().execCommand, QStringLiteral("touch /nonexistent/INJECTED"));
+            } else {
+                EXPECT_EQ(parsed, CommandLine::Mode::Error);
+                EXPECT_EQ(commandLine.errorText(),
+                          QStringLiteral("the configuration file \"%1\" may be changed by others (mode %2); it can "
+                                         "run commands, so it is read only when no one else may write to it "
+                                         "(chmod go-w)")
+                              .arg(path, mode));
+                EXPECT_TRUE(commandLine.options().execCommand.isEmpty());
+            }
+        }
+    }
+}
+
+TEST(ConfigFile, AnotherUsersFileIsRefused)
+{
+    // As root: a file given to nobody. As another user: a file root owns, which every
+    // system has.
+    TempDir dir;
+    std::string file;
+    if (::geteuid() == 0) {
+        const passwd *nobody = ::getpwnam("nobody");
+        if (!nobody)
+            GTEST_SKIP() << "running as root, and there is no user nobody to give a file to";
+        file = dir.file("config");
+        velmora::WriteFileAtomically(file, "--cbz\n");
+        ASSERT_EQ(::chown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    } else {
+        for (const char *candidate : {"/etc/passwd", "/etc/hostname", "/etc/os-release"}) {
+            struct stat info {};
+            if (::stat(candidate, &info) == 0 && info.st_uid != ::geteuid() && ::access(candidate, R_OK) == 0) {
+                file = candidate;
+                break;
+            }
+        }
+        if (file.empty())
+            GTEST_SKIP() << "not root, and no readable file of another user was found to try";
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    const QString mode = QStringLiteral("%1").arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    CommandLine commandLine;
+    ASSERT_EQ(commandLine.parse({QStringLiteral("velmora-downloader"), QStringLiteral("--config-location"),
+                                 QString::fromStdString(file), Address}),
+              CommandLine::Mode::Error);
+    const QString expected = QStringLiteral("the configuration file \"%1\" (mode %2) belongs to another user (")
+                                 .arg(QString::fromStdString(file), mode);
+    EXPECT_TRUE(commandLine.errorText().startsWith(expected)) << commandLine.errorText().toStdString();
 }
 
 TEST(ConfigFile, BreakOnExistingNeedsTheArchive)
