@@ -14,9 +14,16 @@ void RunWorkers::add(QThread *worker)
 
 bool RunWorkers::anyAlive()
 {
-    // Until it is deleted: the handler of its end may still start more work.
+    // Until it has finished. Its deletion is no measure: a deferred delete posted while
+    // no event loop runs (the command line waits with processEvents) is never carried
+    // out, so a finished thread would count as alive for ever and hide a stall. The
+    // handler of its end may still start more work, but that comes within moments.
     m_workers.removeAll(QPointer<QThread>());
-    return !m_workers.isEmpty();
+    for (const QPointer<QThread> &worker : std::as_const(m_workers)) {
+        if (worker && !worker->isFinished())
+            return true;
+    }
+    return false;
 }
 
 void RunWorkers::cancel()

@@ -20,8 +20,7 @@ public:
 
     // A thread of the run, started; it deletes itself once it has ended.
     void add(QThread *worker);
-    // Whether a thread of the run has not yet been deleted: one with a transfer under way
-    // counts, and one whose end has not yet been handled.
+    // Whether a thread of the run is still running: one with a transfer under way counts.
     bool anyAlive();
     // Raised by cancel(): the transfers of the run's own threads give up at once.
     std::shared_ptr<const std::atomic_bool> cancelFlag() const { return m_cancelled; }
