@@ -42,10 +42,10 @@ QString keyringReason(const BrowserCookieRead &read, const QString &browser)
 
 } // namespace
 
-bool BrowserCookieOption::read(const QString &spec, const QStringList &hosts, std::vector<std::string> &lines,
+bool BrowserCookieOption::read(const QString &choice, const QStringList &hosts, std::vector<std::string> &lines,
                                QString &error, QStringList &warnings)
 {
-    const BrowserProfile profile = FindBrowserProfile(spec.toStdString(), BrowserFolders::fromEnvironment());
+    const BrowserProfile profile = FindBrowserProfile(choice.toStdString(), BrowserFolders::fromEnvironment());
     const QString browser = QString::fromStdString(profile.browser);
     QStringList lookedIn;
     for (const std::string &folder : profile.lookedIn)

@@ -350,6 +350,17 @@ private:
             m_result.failure = sqlite3_errmsg(db);
     }
 
+    // Where a row's cookie goes: both stores select host, path, secure and HttpOnly first.
+    static BrowserCookie placeOf(sqlite3_stmt *row)
+    {
+        BrowserCookie cookie;
+        cookie.domain = lower(columnText(row, 0));
+        cookie.path = columnText(row, 1);
+        cookie.secure = sqlite3_column_int(row, 2) != 0;
+        cookie.httpOnly = sqlite3_column_int(row, 3) != 0;
+        return cookie;
+    }
+
     void readFirefox(sqlite3 *db)
     {
         // Cookies of containers and private windows carry origin attributes; the default
@@ -360,13 +371,9 @@ private:
             return;
         int result;
         while ((result = sqlite3_step(statement.get())) == SQLITE_ROW) {
-            BrowserCookie cookie;
-            cookie.domain = lower(columnText(statement.get(), 0));
+            BrowserCookie cookie = placeOf(statement.get());
             if (!wanted(cookie))
                 continue;
-            cookie.path = columnText(statement.get(), 1);
-            cookie.secure = sqlite3_column_int(statement.get(), 2) != 0;
-            cookie.httpOnly = sqlite3_column_int(statement.get(), 3) != 0;
             std::int64_t expiry = sqlite3_column_int64(statement.get(), 4);
             if (expiry > LargestSecondCount)
                 expiry /= 1000;
@@ -415,13 +422,9 @@ private:
             return;
         int result;
         while ((result = sqlite3_step(statement.get())) == SQLITE_ROW) {
-            BrowserCookie cookie;
-            cookie.domain = lower(columnText(statement.get(), 0));
+            BrowserCookie cookie = placeOf(statement.get());
             if (!wanted(cookie))
                 continue;
-            cookie.path = columnText(statement.get(), 1);
-            cookie.secure = sqlite3_column_int(statement.get(), 2) != 0;
-            cookie.httpOnly = sqlite3_column_int(statement.get(), 3) != 0;
             const std::int64_t expires = sqlite3_column_int64(statement.get(), 4);
             cookie.expires = expires == 0 ? 0 : std::max<std::int64_t>(expires / 1000000 - SecondsFrom1601To1970, 1);
             if (cookie.expires != 0 && cookie.expires <= m_now)
@@ -516,13 +519,13 @@ std::string KeyringApplication(Browser browser)
     return browserInfo(browser).keyringApplication;
 }
 
-BrowserProfile FindBrowserProfile(const std::string &spec, const BrowserFolders &folders)
+BrowserProfile FindBrowserProfile(const std::string &choice, const BrowserFolders &folders)
 {
     BrowserProfile found;
-    const std::size_t colon = spec.find(':');
-    found.browser = spec.substr(0, colon);
+    const std::size_t colon = choice.find(':');
+    found.browser = choice.substr(0, colon);
     if (colon != std::string::npos)
-        found.profile = spec.substr(colon + 1);
+        found.profile = choice.substr(colon + 1);
     const BrowserInfo *info = browserInfo(lower(found.browser));
     if (!info) {
         found.problem = BrowserProfile::Problem::UnknownBrowser;

@@ -224,7 +224,7 @@ TEST(BrowserCookiesRun, NoSuchBrowserOrProfileIsAUsageErrorBeforeAnyRequest)
     struct Row
     {
         const char *name;
-        QString spec;
+        QString choice;
         bool withAddress; // without one the window would open
         std::vector<std::string> expected; // parts of the message, in order
     };
@@ -243,7 +243,7 @@ TEST(BrowserCookiesRun, NoSuchBrowserOrProfileIsAUsageErrorBeforeAnyRequest)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         TempDir home;
-        QStringList arguments{QStringLiteral("--cookies-from-browser"), row.spec};
+        QStringList arguments{QStringLiteral("--cookies-from-browser"), row.choice};
         if (row.withAddress)
             arguments << q(fakeSite.readerUrl());
         fakeSite.clearLog();
